@@ -24,16 +24,21 @@ void HeadlessComposition(uint32_t atMs, const std::string& utf8);  // input-meth
 void HeadlessCloseWindow(uint32_t atMs);                         // the user closes the window
 void HeadlessClearScript();
 
-// Frames: every CopyFrame / FlipFrame appends the back buffer (640x480, 0xAARRGGBB).
+// Frames: every CopyFrame / FlipFrame appends the back buffer (640x480,
+// 0x00RRGGBB). Only the newest frames are kept (256 by default), so a long
+// game does not fill memory; HeadlessPresentCount counts every present.
 struct HeadlessFrame {
-  uint32_t atMs;
-  std::vector<uint32_t> pixels;
+  uint32_t atMs;                 // virtual time of the present
+  std::vector<uint32_t> pixels;  // 640 * 480, row by row
 };
-size_t HeadlessFrameCount();
-const HeadlessFrame& HeadlessFrameAt(size_t index);
+size_t HeadlessPresentCount();      // presents since StartKit or the last clear
+size_t HeadlessFrameCount();        // frames kept
+const HeadlessFrame& HeadlessFrameAt(size_t index);  // 0 = oldest kept
 const HeadlessFrame& HeadlessLastFrame();
-void HeadlessKeepFrames(size_t maxFrames);  // keep only the newest frames (0: all)
+void HeadlessKeepFrames(size_t maxFrames);  // how many of the newest frames to keep (0: all)
 void HeadlessClearFrames();
+// Called on every present with the frame just kept (or nullptr to remove).
+void HeadlessOnPresent(void (*callback)(const HeadlessFrame& frame));
 bool SaveFramePng(const HeadlessFrame& frame, const char* path);
 // The back buffer as it stands now (not presented).
 std::vector<uint32_t> HeadlessBackBuffer();
