@@ -42,3 +42,9 @@ void HeadlessOnPresent(void (*callback)(const HeadlessFrame& frame));
 bool SaveFramePng(const HeadlessFrame& frame, const char* path);
 // The back buffer as it stands now (not presented).
 std::vector<uint32_t> HeadlessBackBuffer();
+
+// Reseeds RandomUpTo (after StartKit), so a test sees the same numbers each run.
+void HeadlessSetRandomSeed(uint32_t seed);
+// The font file text uses instead of fontconfig's choice; nullptr goes back
+// to fontconfig. A file that cannot be opened makes text draw nothing.
+void HeadlessSetFontFile(const char* path);

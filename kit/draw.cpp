@@ -1,0 +1,188 @@
+// The 640x480 back buffer, the image table, and drawing images and
+// rectangles into the back buffer with the current blend.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+
+namespace {
+
+constexpr int PixelCount = KitScreenWidth * KitScreenHeight;
+uint32_t backBuffer[PixelCount];
+
+constexpr int MaxImages = 4096;
+std::vector<KitImage> images;  // index = handle
+
+int blendMode = 0;
+int blendAlpha = 255;
+
+// The part of a w x h box at (x, y) that lies on the screen, as the box's own
+// first column/row and the count of columns/rows.
+struct Clip {
+  int srcX, srcY, dstX, dstY, width, height;
+};
+
+bool ClipToScreen(int x, int y, int w, int h, Clip* clip) {
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + w, KitScreenWidth), bottom = std::min(y + h, KitScreenHeight);
+  if (left >= right || top >= bottom) return false;
+  *clip = {left - x, top - y, left, top, right - left, bottom - top};
+  return true;
+}
+
+}  // namespace
+
+uint32_t* BackBufferPixels() {
+  return backBuffer;
+}
+
+int CurrentBlendAlpha() {
+  return blendMode == 1 ? blendAlpha : 255;
+}
+
+int AddImage(KitImage&& image) {
+  image.used = true;
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (!images[i].used) {
+      images[i] = std::move(image);
+      return static_cast<int>(i);
+    }
+  }
+  if (images.size() >= MaxImages) return -1;
+  images.push_back(std::move(image));
+  return static_cast<int>(images.size() - 1);
+}
+
+KitImage* ImageOfHandle(int handle) {
+  if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
+  return images[handle].used ? &images[handle] : nullptr;
+}
+
+void ReleaseAllImages() {
+  images.clear();
+}
+
+int SetDrawTarget(int target) {
+  return target == KitBackBuffer ? 0 : -1;
+}
+
+int ClearDrawTarget() {
+  std::memset(backBuffer, 0, sizeof backBuffer);
+  return 0;
+}
+
+uint32_t MakeColorValue(int r, int g, int b) {
+  return static_cast<uint32_t>(std::clamp(r, 0, 255)) << 16 |
+         static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8 |
+         static_cast<uint32_t>(std::clamp(b, 0, 255));
+}
+
+int SetBlendMode(int mode, int alpha) {
+  if (mode != 0 && mode != 1) return -1;
+  blendMode = mode;
+  blendAlpha = std::clamp(alpha, 0, 255);
+  return 0;
+}
+
+int DrawImage(int x, int y, int image, int transparent) {
+  const KitImage* source = ImageOfHandle(image);
+  if (!source) return -1;
+  Clip clip;
+  if (!ClipToScreen(x, y, source->width, source->height, &clip)) return 0;
+  const uint32_t alpha = static_cast<uint32_t>(CurrentBlendAlpha());
+  const bool skipBlack = transparent != 0;
+  for (int row = 0; row < clip.height; ++row) {
+    const uint32_t* src = &source->pixels[(clip.srcY + row) * source->width + clip.srcX];
+    uint32_t* dst = &backBuffer[(clip.dstY + row) * KitScreenWidth + clip.dstX];
+    if (alpha == 255 && !source->hasAlpha) {
+      if (!skipBlack) {
+        for (int i = 0; i < clip.width; ++i) dst[i] = src[i] & 0xFFFFFFu;
+      } else {
+        for (int i = 0; i < clip.width; ++i) {
+          const uint32_t colour = src[i] & 0xFFFFFFu;
+          if (colour != 0) dst[i] = colour;
+        }
+      }
+      continue;
+    }
+    for (int i = 0; i < clip.width; ++i) {
+      const uint32_t colour = src[i] & 0xFFFFFFu;
+      if (skipBlack && colour == 0) continue;
+      const uint32_t opacity = source->hasAlpha ? (src[i] >> 24) * alpha / 255 : alpha;
+      dst[i] = BlendPixel(dst[i], colour, opacity);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+void FillSpan(int x1, int y1, int x2, int y2, uint32_t colour, uint32_t alpha) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, KitScreenWidth);
+  y2 = std::min(y2, KitScreenHeight);
+  for (int y = y1; y < y2; ++y) {
+    uint32_t* dst = &backBuffer[y * KitScreenWidth];
+    if (alpha == 255) {
+      std::fill(dst + x1, dst + std::max(x1, x2), colour);
+    } else {
+      for (int x = x1; x < x2; ++x) dst[x] = BlendPixel(dst[x], colour, alpha);
+    }
+  }
+}
+
+}  // namespace
+
+// The second corner is outside the rectangle: (0, 0, 640, 480) is the screen.
+int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return 0;
+  colour &= 0xFFFFFFu;
+  const uint32_t alpha = static_cast<uint32_t>(CurrentBlendAlpha());
+  if (filled) {
+    FillSpan(x1, y1, x2, y2, colour, alpha);
+    return 0;
+  }
+  FillSpan(x1, y1, x2, y1 + 1, colour, alpha);                           // top
+  if (y2 - y1 > 1) FillSpan(x1, y2 - 1, x2, y2, colour, alpha);          // bottom
+  FillSpan(x1, y1 + 1, x1 + 1, y2 - 1, colour, alpha);                   // left
+  if (x2 - x1 > 1) FillSpan(x2 - 1, y1 + 1, x2, y2 - 1, colour, alpha);  // right
+  return 0;
+}
+
+int CreateBlankImage(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return -1;
+  KitImage image{};
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+  return AddImage(std::move(image));
+}
+
+// Copies the rectangle (second corner outside) of the back buffer into the
+// image's top-left corner; what does not fit either one is left out.
+int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image, int) {
+  KitImage* target = ImageOfHandle(image);
+  if (!target) return -1;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  Clip clip;
+  if (!ClipToScreen(x1, y1, std::min(x2 - x1, target->width), std::min(y2 - y1, target->height),
+                    &clip))
+    return 0;
+  for (int row = 0; row < clip.height; ++row) {
+    const uint32_t* src = &backBuffer[(clip.dstY + row) * KitScreenWidth + clip.dstX];
+    uint32_t* dst = &target->pixels[(clip.srcY + row) * target->width + clip.srcX];
+    for (int i = 0; i < clip.width; ++i) dst[i] = src[i] | 0xFF000000u;
+  }
+  target->hasAlpha = false;
+  return 0;
+}
+
+int SetTextureSplitFlag(int) {
+  return 0;
+}

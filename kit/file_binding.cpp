@@ -1,0 +1,29 @@
+// Which file-operation table the kit's loaders use, and the start directory
+// that EndKit gives back.
+#include <cstring>
+
+#include "kit/files.h"
+#include "kit/internal.h"
+
+namespace {
+
+char startDirectory[256];
+bool startDirectoryKnown = false;
+
+}  // namespace
+
+// The one place that chooses the loaders' file layer.
+void BindKitFileTable() {
+  BindKitFileFunctions(PlainFileFunctions());
+}
+
+void RecordStartDirectory() {
+  std::memset(startDirectory, 0, sizeof startDirectory);
+  KitFileFunctions().getDirectory(startDirectory);
+  startDirectory[sizeof startDirectory - 1] = '\0';
+  startDirectoryKnown = startDirectory[0] != '\0';
+}
+
+void RestoreStartDirectory() {
+  if (startDirectoryKnown) KitFileFunctions().setDirectory(startDirectory);
+}

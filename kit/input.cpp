@@ -1,0 +1,85 @@
+// Keyboard state per DirectInput scan code, pad bits from the backend, and the
+// queue of key presses and text that a line entry reads.
+#include <cstring>
+#include <deque>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+
+namespace {
+
+constexpr int KeyCount = 256;
+bool keyDown[KeyCount];
+bool windowClosed = false;
+
+bool lineCapture = false;
+std::deque<KitLineEvent> lineEvents;
+constexpr size_t MaxLineEvents = 1024;
+
+void QueueLineEvent(KitLineEvent event) {
+  if (!lineCapture || lineEvents.size() >= MaxLineEvents) return;
+  lineEvents.push_back(std::move(event));
+}
+
+}  // namespace
+
+void KitOnKey(int scanCode, bool down) {
+  if (scanCode <= 0 || scanCode >= KeyCount) return;
+  keyDown[scanCode] = down;
+  if (down) QueueLineEvent({KitLineEvent::KeyPress, scanCode, {}});
+}
+
+void KitOnText(const char* utf8) {
+  QueueLineEvent({KitLineEvent::Text, 0, utf8 ? utf8 : ""});
+}
+
+void KitOnComposition(const char* utf8) {
+  QueueLineEvent({KitLineEvent::Composition, 0, utf8 ? utf8 : ""});
+}
+
+void KitOnWindowClosed() {
+  windowClosed = true;
+}
+bool KitWindowClosed() {
+  return windowClosed;
+}
+
+void KitResetInput() {
+  std::memset(keyDown, 0, sizeof keyDown);
+  windowClosed = false;
+  lineCapture = false;
+  lineEvents.clear();
+}
+
+void StartLineCapture() {
+  lineEvents.clear();
+  lineCapture = true;
+}
+
+void StopLineCapture() {
+  lineCapture = false;
+  lineEvents.clear();
+}
+
+bool NextLineEvent(KitLineEvent* event) {
+  if (lineEvents.empty()) return false;
+  *event = std::move(lineEvents.front());
+  lineEvents.pop_front();
+  return true;
+}
+
+int IsKeyDown(int scanCode) {
+  if (scanCode < 0 || scanCode >= KeyCount) return 0;
+  return keyDown[scanCode] ? 1 : 0;
+}
+
+int GetKeyStates(char* states) {
+  if (!states) return -1;
+  for (int i = 0; i < KeyCount; ++i) states[i] = keyDown[i] ? 1 : 0;
+  return 0;
+}
+
+uint32_t GetPadBits(int pad) {
+  if (pad < 1 || pad > 9) return 0;
+  return ActiveBackend().padBits(pad);
+}

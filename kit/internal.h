@@ -1,0 +1,114 @@
+// What the kit's own .cpp files share: the backend table, the back buffer,
+// the image table, the event sinks the backends feed, and small helpers.
+// Nothing outside kit/ includes this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- Backends ---------------------------------------------------------------
+
+struct KitWindowSettings {
+  bool windowed;
+  bool resizable;
+  bool runWhileInactive;
+  std::string titleUtf8;
+};
+
+// One small table of functions that the kit calls for everything outside:
+// window and present, event pump, clock and sleep, pads, text input.
+struct KitBackend {
+  bool (*openWindow)(const KitWindowSettings& settings);  // false: no window
+  void (*closeWindow)();
+  void (*present)(const uint32_t* pixels);  // KitScreenWidth x KitScreenHeight, 0x00RRGGBB
+  void (*pump)();                           // one message pump; may wait up to about 1 ms
+  void (*wait)(uint32_t ms);                // waits, pumping; returns early after a close
+  uint32_t (*now)();                        // milliseconds
+  uint32_t (*padBits)(int pad);             // 1..9; 0 when not attached
+  void (*startTextInput)(int x, int y, int height);
+  void (*stopTextInput)();
+  [[noreturn]] void (*endProgram)(int exitCode);
+};
+
+const KitBackend& SdlBackend();
+const KitBackend& HeadlessBackend();
+const KitBackend& ActiveBackend();
+bool KitRunning();        // between StartKit and EndKit
+void ResetHeadlessRun();  // clock to 0, frames and pads cleared (at StartKit)
+void EndHeadlessRun();    // script cleared (at EndKit)
+
+// --- Event sinks (the backends call these) -----------------------------------
+
+void KitOnKey(int scanCode, bool down);   // DirectInput scan code
+void KitOnText(const char* utf8);         // committed text
+void KitOnComposition(const char* utf8);  // input-method preedit ("" ends it)
+void KitOnWindowClosed();
+bool KitWindowClosed();
+void KitResetInput();  // all keys up, no pending text (at StartKit and EndKit)
+
+// While a line entry runs, key presses, text and composition are queued for it.
+struct KitLineEvent {
+  enum Kind { KeyPress, Text, Composition } kind;
+  int scanCode;
+  std::string utf8;
+};
+void StartLineCapture();
+void StopLineCapture();
+bool NextLineEvent(KitLineEvent* event);
+
+// DirectInput scan code of an SDL scancode, 0 when it has none.
+int DirectInputScanCode(int sdlScancode);
+
+// --- Back buffer, images, drawing --------------------------------------------
+
+uint32_t* BackBufferPixels();  // 640 x 480, 0x00RRGGBB
+
+struct KitImage {
+  bool used;
+  bool hasAlpha;  // the top byte of each pixel is its opacity
+  int width;
+  int height;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB; AA is 255 unless hasAlpha
+};
+
+int AddImage(KitImage&& image);  // handle, or -1 when the table is full
+KitImage* ImageOfHandle(int handle);
+void ReleaseAllImages();
+
+// Current blend: 255 = opaque.
+int CurrentBlendAlpha();
+
+// Blends colour (0x00RRGGBB) over dst at opacity 0..255.
+inline uint32_t BlendChannel(uint32_t src, uint32_t dst, uint32_t alpha) {
+  return (src * alpha + dst * (255 - alpha) + 127) / 255;
+}
+inline uint32_t BlendPixel(uint32_t dst, uint32_t src, uint32_t alpha) {
+  return BlendChannel((src >> 16) & 0xFF, (dst >> 16) & 0xFF, alpha) << 16 |
+         BlendChannel((src >> 8) & 0xFF, (dst >> 8) & 0xFF, alpha) << 8 |
+         BlendChannel(src & 0xFF, dst & 0xFF, alpha);
+}
+
+void PresentBackBuffer();
+
+// --- Text ---------------------------------------------------------------------
+
+std::string SjisToUtf8(const char* sjis);
+std::string SjisToUtf8(const char* sjis, size_t length);
+// The CP932 bytes of one UTF-8 character; false when it has none.
+bool Utf8CharToSjis(const char* utf8, size_t length, std::string* out);
+void ReleaseFonts();
+int TextLineHeight();  // of the default font as set now
+int TextWidth(const char* sjis);
+
+// --- Log and files ---------------------------------------------------------------
+
+void StartLog(const std::string& hostDirectory);
+void BindKitFileTable();
+void RecordStartDirectory();
+void RestoreStartDirectory();
+
+// --- Clock and random ---------------------------------------------------------
+
+void SeedRandom(uint32_t seed);
+uint32_t WallClockSeed();

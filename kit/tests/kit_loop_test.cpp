@@ -1,0 +1,104 @@
+// The message pump, waits, the clock and random numbers on the headless backend.
+#include <set>
+
+#include "common/binding.h"
+#include "kit/tests/kit_fixture.h"
+
+using KitLoop = HeadlessKit;
+
+TEST_F(KitLoop, ClockAdvancesByPumpStepAndByWaits) {
+  EXPECT_EQ(GetMilliseconds(), 0);
+  ProcessMessage();
+  ProcessMessage();
+  EXPECT_EQ(GetMilliseconds(), 2);
+  HeadlessSetPumpStep(5);
+  ProcessMessage();
+  EXPECT_EQ(GetMilliseconds(), 7);
+  HeadlessSetPumpStep(1);
+  EXPECT_EQ(WaitMilliseconds(16), 0);
+  EXPECT_EQ(GetMilliseconds(), 23);
+}
+
+TEST_F(KitLoop, ProcessMessageFailsOnEveryCallAfterTheWindowCloses) {
+  HeadlessCloseWindow(5);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(ProcessMessage(), -1);  // the pump at 5 ms sees the close
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(ProcessMessage(), -1);
+  EXPECT_EQ(WaitMilliseconds(100), -1);
+  EXPECT_EQ(GetMilliseconds(), 5);  // no wait after the close
+}
+
+TEST_F(KitLoop, WaitReturnsEarlyAtTheClose) {
+  HeadlessCloseWindow(700);
+  EXPECT_EQ(WaitMilliseconds(1500), -1);
+  EXPECT_EQ(GetMilliseconds(), 700);
+}
+
+TEST_F(KitLoop, ScriptedKeysChangeTheKeyStateAtTheirTime) {
+  HeadlessKey(3, KitEscapeScanCode, true);
+  HeadlessKey(10, KitEscapeScanCode, false);
+  HeadlessKey(10, 200, true);
+  WaitMilliseconds(2);
+  EXPECT_EQ(IsKeyDown(KitEscapeScanCode), 0);
+  ProcessMessage();
+  EXPECT_EQ(IsKeyDown(KitEscapeScanCode), 1);
+  WaitMilliseconds(7);
+  char states[256];
+  GetKeyStates(states);
+  EXPECT_EQ(states[KitEscapeScanCode], 0);
+  EXPECT_EQ(states[200], 1);
+  int down = 0;
+  for (char s : states) down += s;
+  EXPECT_EQ(down, 1);
+  EXPECT_EQ(IsKeyDown(-1), 0);
+  EXPECT_EQ(IsKeyDown(256), 0);
+}
+
+TEST_F(KitLoop, ScriptedPadsHoldTheirBitsFromThenOn) {
+  HeadlessPad(2, 1, PadLeft | (1u << 4));
+  EXPECT_EQ(GetPadBits(1), 0u);
+  WaitMilliseconds(5);
+  EXPECT_EQ(GetPadBits(1), PadLeft | (1u << 4));
+  for (int pad : {0, 2, 10, -1}) EXPECT_EQ(GetPadBits(pad), 0u) << pad;
+}
+
+TEST_F(KitLoop, EndProgramThrowsWithTheExitCode) {
+  try {
+    EndProgram(3);
+    FAIL();
+  } catch (const KitProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 3);
+  }
+}
+
+TEST_F(KitLoop, EndKitTwiceIsSafeAndStopsThePump) {
+  EXPECT_EQ(EndKit(), 0);
+  EXPECT_EQ(EndKit(), 0);
+  EXPECT_EQ(ProcessMessage(), -1);
+  EXPECT_EQ(StartKit(), 0);  // and the kit starts again
+  EXPECT_EQ(ProcessMessage(), 0);
+}
+
+TEST_F(KitLoop, RandomUpToStaysInRangeAndReachesBothEnds) {
+  EXPECT_EQ(RandomUpTo(-1), 0);
+  EXPECT_EQ(RandomUpTo(-100), 0);
+  EXPECT_EQ(RandomUpTo(0), 0);
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i) {
+    const int v = RandomUpTo(10);
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 10);
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 11u);
+  const int big = RandomUpTo(0x7FFFFFFF);
+  EXPECT_GE(big, 0);
+}
+
+TEST_F(KitLoop, SameSeedSameNumbers) {
+  HeadlessSetRandomSeed(42);
+  int first[8];
+  for (int& v : first) v = RandomUpTo(1000);
+  HeadlessSetRandomSeed(42);
+  for (int v : first) EXPECT_EQ(RandomUpTo(1000), v);
+}
