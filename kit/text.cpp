@@ -178,6 +178,10 @@ bool ComposeText(RenderedText* out, TTF_Font* font, const std::string& utf8) {
   const bool edge = (out->type & 1) != 0;
   std::vector<uint8_t> coverage;
   int w = 0, h = 0;
+  if (utf8.empty()) {  // nothing drawable in it: an empty box
+    out->width = out->height = 0;
+    return true;
+  }
   if (!RenderCoverage(font, utf8, smooth, &coverage, &w, &h)) return false;
   const int r = edge ? EdgeRadius(out->size) : 0;
   out->width = w + 2 * r;

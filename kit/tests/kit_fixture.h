@@ -2,14 +2,40 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "kit/headless.h"
 #include "kit/kit.h"
+
+// The Shift-JIS bytes of a UTF-8 text, as the game passes its strings.
+inline std::string Sjis(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  iconv(converter, &in, &inLeft, &o, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    std::fclose(file);
+  }
+  return text;
+}
 
 class HeadlessKit : public ::testing::Test {
  protected:

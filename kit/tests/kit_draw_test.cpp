@@ -1,0 +1,157 @@
+// Drawing into the back buffer: rectangles, images, transparency, blending,
+// capture, and presents that keep the back buffer.
+#include <vector>
+
+#include "kit/tests/kit_fixture.h"
+
+namespace {
+
+// An image from a few rows of pixels, through the kit's own operations: draw
+// them on the screen and capture them.
+int ImageOf(const std::vector<std::vector<uint32_t>>& rows) {
+  const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+  const int image = CreateBlankImage(w, h);
+  ClearDrawTarget();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) DrawRectangle(x, y, x + 1, y + 1, rows[y][x], 1);
+  }
+  CaptureDrawTarget(0, 0, w, h, image, 1);
+  ClearDrawTarget();
+  return image;
+}
+
+}  // namespace
+
+using KitDraw = HeadlessKit;
+
+TEST_F(KitDraw, FilledRectangleExcludesItsSecondCorner) {
+  const uint32_t red = MakeColorValue(255, 0, 0);
+  EXPECT_EQ(red, 0xFF0000u);
+  DrawRectangle(10, 20, 13, 22, red, 1);
+  struct Case {
+    int x, y;
+    uint32_t expected;
+  } cases[] = {{10, 20, red}, {12, 21, red}, {13, 21, 0}, {12, 22, 0}, {9, 20, 0}, {10, 19, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(KitDraw, FullScreenRectangleCoversEveryPixel) {
+  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 127, 0), 1);
+  for (uint32_t p : HeadlessBackBuffer()) ASSERT_EQ(p, 0x007F00u);
+  DrawRectangle(-50, -50, 9000, 9000, 0x123456, 1);  // clipped, no crash
+  EXPECT_EQ(Pixel(639, 479), 0x123456u);
+}
+
+TEST_F(KitDraw, OutlineIsOnePixelInsideTheBox) {
+  DrawRectangle(319, 0, 321, 480, 0xFFFFFF, 0);  // the versus divider: two columns
+  EXPECT_EQ(Pixel(319, 100), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(320, 100), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(321, 100), 0u);
+  ClearDrawTarget();
+  DrawRectangle(10, 10, 20, 15, 0xFFFFFF, 0);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(19, 14), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(15, 10), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(19, 12), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(15, 12), 0u);  // inside stays
+  EXPECT_EQ(Pixel(20, 12), 0u);
+  EXPECT_EQ(Pixel(15, 15), 0u);
+}
+
+TEST_F(KitDraw, TransparentDrawSkipsOnlyPureBlack) {
+  const int image = ImageOf({{0x000000, 0x010000, 0x808080}});
+  DrawRectangle(0, 0, 640, 480, 0x0000FF, 1);
+  DrawImage(5, 5, image, 1);
+  EXPECT_EQ(Pixel(5, 5), 0x0000FFu);
+  EXPECT_EQ(Pixel(6, 5), 0x010000u);
+  EXPECT_EQ(Pixel(7, 5), 0x808080u);
+  DrawImage(5, 5, image, 0);
+  EXPECT_EQ(Pixel(5, 5), 0u);
+}
+
+TEST_F(KitDraw, BlendModeMixesImagesAndRectanglesAtItsOpacity) {
+  const int white = ImageOf({{0xFFFFFF, 0x000000}});
+  struct Case {
+    int alpha;
+    uint32_t expected;  // white over blue (0, 0, 200)
+  } cases[] = {{255, 0xFFFFFF}, {128, 0x8080E4}, {63, 0x3F3FD6}, {0, 0x0000C8}};
+  for (const Case& c : cases) {
+    DrawRectangle(0, 0, 640, 480, 0x0000C8, 1);
+    SetBlendMode(1, c.alpha);
+    DrawImage(0, 0, white, 1);
+    DrawRectangle(10, 0, 11, 1, 0xFFFFFF, 1);
+    SetBlendMode(0, 255);
+    EXPECT_EQ(Pixel(0, 0), c.expected) << c.alpha;
+    EXPECT_EQ(Pixel(10, 0), c.expected) << c.alpha;
+    EXPECT_EQ(Pixel(1, 0), 0x0000C8u) << "transparent black stays out under blending";
+  }
+  // The veil: black at 128 halves the screen.
+  DrawRectangle(0, 0, 640, 480, 0xC86432, 1);
+  SetBlendMode(1, 128);
+  DrawRectangle(0, 0, 640, 480, 0, 1);
+  SetBlendMode(0, 255);
+  EXPECT_EQ(Pixel(300, 300), 0x643219u);
+}
+
+TEST_F(KitDraw, ImagesClipAtTheScreenEdgesAndBadHandlesDrawNothing) {
+  const int image = ImageOf({{0x111111, 0x222222}, {0x333333, 0x444444}});
+  DrawImage(-1, -1, image, 0);
+  EXPECT_EQ(Pixel(0, 0), 0x444444u);
+  DrawImage(639, 479, image, 0);
+  EXPECT_EQ(Pixel(639, 479), 0x111111u);
+  const std::vector<uint32_t> before = HeadlessBackBuffer();
+  for (int bad : {-1, image + 100, 99999}) EXPECT_EQ(DrawImage(0, 0, bad, 0), -1);
+  DrawImage(700, 0, image, 0);
+  EXPECT_EQ(HeadlessBackBuffer(), before);
+}
+
+TEST_F(KitDraw, CaptureCopiesTheRectangleIntoTheImage) {
+  const int snapshot = CreateBlankImage(640, 480);
+  ASSERT_GE(snapshot, 0);
+  DrawRectangle(0, 0, 640, 480, 0x204060, 1);
+  DrawRectangle(600, 400, 640, 480, 0xFFFF00, 1);
+  EXPECT_EQ(CaptureDrawTarget(0, 0, 640, 480, snapshot, 1), 0);
+  ClearDrawTarget();
+  DrawImage(0, 0, snapshot, 0);
+  EXPECT_EQ(Pixel(0, 0), 0x204060u);
+  EXPECT_EQ(Pixel(639, 479), 0xFFFF00u);
+  // A part of the screen lands in the image's top-left corner.
+  const int part = CreateBlankImage(10, 10);
+  CaptureDrawTarget(600, 400, 610, 410, part, 1);
+  ClearDrawTarget();
+  DrawImage(0, 0, part, 0);
+  EXPECT_EQ(Pixel(9, 9), 0xFFFF00u);
+  EXPECT_EQ(Pixel(10, 10), 0u);
+  EXPECT_EQ(CaptureDrawTarget(0, 0, 10, 10, -1, 1), -1);
+  EXPECT_EQ(CreateBlankImage(0, 480), -1);
+}
+
+TEST_F(KitDraw, PresentsKeepTheBackBufferAndRecordFrames) {
+  DrawRectangle(0, 0, 10, 10, 0xABCDEF, 1);
+  CopyFrame();
+  EXPECT_EQ(Pixel(5, 5), 0xABCDEFu);
+  WaitMilliseconds(30);
+  DrawRectangle(20, 0, 30, 10, 0x00FF00, 1);
+  FlipFrame();
+  EXPECT_EQ(Pixel(5, 5), 0xABCDEFu);
+  ASSERT_EQ(HeadlessPresentCount(), 2u);
+  EXPECT_EQ(HeadlessFrameAt(0).pixels[5 * 640 + 5], 0xABCDEFu);
+  EXPECT_EQ(HeadlessFrameAt(0).pixels[5 * 640 + 25], 0u);
+  EXPECT_EQ(HeadlessLastFrame().pixels[5 * 640 + 25], 0x00FF00u);
+  EXPECT_EQ(HeadlessLastFrame().atMs, 30u);
+  EXPECT_TRUE(SaveFramePng(HeadlessLastFrame(), (folder + "/frame.png").c_str()));
+  EXPECT_GT(std::filesystem::file_size(folder + "/frame.png"), 100u);
+}
+
+TEST_F(KitDraw, OnlyTheNewestFramesAreKept) {
+  HeadlessKeepFrames(3);
+  for (int i = 0; i < 10; ++i) {
+    DrawRectangle(0, 0, 1, 1, static_cast<uint32_t>(i), 1);
+    CopyFrame();
+  }
+  EXPECT_EQ(HeadlessPresentCount(), 10u);
+  ASSERT_EQ(HeadlessFrameCount(), 3u);
+  EXPECT_EQ(HeadlessFrameAt(0).pixels[0], 7u);
+  EXPECT_EQ(HeadlessLastFrame().pixels[0], 9u);
+  HeadlessKeepFrames(256);
+}
