@@ -223,12 +223,10 @@ void HandlePlayerActions() {
 
   if (actions & ActionButtonA) {
     p.cooldown = ConfirmCooldown;
-    // A cursor moved in this call: judge the card and cell now selected, not
-    // the ones the step's field update judged.
-    if (actions & (ActionLeft | ActionRight)) {
-      SummarizeNeighbourhood();
-      CheckPlacement();
-    }
+    // Judge the card and cell selected now: a cursor moved in this call, or
+    // the step's calamities changed the field, since the field update judged.
+    SummarizeNeighbourhood();
+    CheckPlacement();
     if (Confirm(player)) return;
   }
   if (actions & ActionButtonB) {

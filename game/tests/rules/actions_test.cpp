@@ -41,12 +41,26 @@ class ActionsTest : public ::testing::Test {
     UpdateFieldState();
     Press(bits);
   }
-  // Places the card of slot 0 on the cursor cell, taken as allowed.
+  // Places the card of slot 0 on the cursor cell, on a field cleared but for
+  // that cell and the neighbours the card needs above it.
   void Play(int16_t card) {
+    const int row = me.fieldRow, col = me.fieldCol;
+    for (int r = FieldFirst; r <= FieldLast; ++r) {
+      for (int c = FieldFirst; c <= FieldLast; ++c) {
+        if (r != row || c != col) boards[0][r][c] = FieldCell{IdleAge, Empty, 0, 0};
+      }
+    }
+    struct Support {
+      int16_t cells[3];
+    };
+    Support support{{Forest, Forest, Forest}};  // six tree points, no water
+    if (card == Water) support = {{Mountain, Empty, Empty}};
+    if (card == Wetland || card == Village) support = {{Wetland, Wetland, Tree}};
+    if (card >= Fire) support = {{Empty, Empty, Empty}};
+    for (int i = 0; i < 3; ++i) boards[0][row - 1][col - 1 + i].type = support.cells[i];
     me.handCursor = 0;
     hands[0][0] = card;
     me.placing = 1;
-    me.canPlay = 1;
     me.cooldown = 0;
     Press(ActionButtonA);
   }
@@ -73,11 +87,7 @@ TEST_F(ActionsTest, ChainScoreAndSecondsThroughAGame) {
       {Collapse, WoodedMountain, 4, 7, 3, 300 + WoodedMountain},
       {City, Empty, 1, 5, 4, City},  // 4 / 3 = 1
   };
-  int col = 1;
   for (const auto& play : plays) {
-    me.fieldRow = 2;
-    me.fieldCol = int16_t(col++ % 5 + 1);
-    if (col % 5 == 0) me.fieldRow = 4;
     Cursor() = FieldCell{IdleAge, play.target, 0, 0};
     const int16_t score = me.score, seconds = me.seconds;
     Play(play.card);
@@ -100,9 +110,11 @@ TEST_F(ActionsTest, ChainScoreAndSecondsThroughAGame) {
 
 TEST_F(ActionsTest, SolitaireScoresWithoutSecondsAndScoreWrapsInSixteenBits) {
   variant = Solitaire;
-  for (int16_t card : {Mountain, Desert}) Play(card);
+  for (int16_t card : {Mountain, Desert}) {
+    Cursor().type = Empty;
+    Play(card);
+  }
   EXPECT_EQ(me.score, 5);
-  me.fieldCol = 1;
   Cursor().type = Water;
   Play(Flood);
   EXPECT_EQ(me.seconds, 0);
@@ -110,7 +122,7 @@ TEST_F(ActionsTest, SolitaireScoresWithoutSecondsAndScoreWrapsInSixteenBits) {
   me.score = 32766;
   me.prevCard = Town;
   me.chain = 2;
-  me.fieldCol = 5;
+  Cursor() = FieldCell{IdleAge, Empty, 0, 0};
   Play(City);  // 4 * 3 + 1
   EXPECT_EQ(me.score, int16_t(32766 + 13));
 }
@@ -495,6 +507,32 @@ TEST_F(ActionsTest, SecondPlayerActsOnItsOwnRecords) {
   EXPECT_EQ(players[1].score, 1);
   EXPECT_EQ(me.score, 0);
   EXPECT_EQ(hands[1][0], Empty);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, CardIsJudgedOnTheFieldAsTheCalamitiesLeftIt) {
+  // A Fire card aimed at a Tree that the burning Tree beside it sets on
+  // fire in this very step: the card cannot land on the burning cell.
+  boards[0][3][3].type = Tree;
+  boards[0][3][2] = FieldCell{SpreadAge - 1, 100 + Tree, 0, 0};
+  hands[0][0] = Fire;
+  me.placing = 1;
+  Turn(ActionButtonA);
+  EXPECT_EQ(boards[0][3][3].type, 100 + Tree);
+  EXPECT_EQ(hands[0][0], Fire);
+  EXPECT_EQ(me.placing, 1);
+  EXPECT_EQ(me.canPlay, 0);
+
+  // A cell that resolves to Empty in this step takes a terrain card at once.
+  hands[0][0] = Mountain;
+  boards[0][3][3].age = ResolveAge - 1;
+  me.cooldown = 0;
+  Turn(ActionButtonA);
+  EXPECT_EQ(boards[0][3][3].type, Mountain);
+  EXPECT_EQ(me.placing, 0);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(BindingsTest, RecordCountFollowsFileLength) {
   const struct {
     size_t length;
     int records;
-  } cases[] = {{0, 0}, {1, 1}, {16, 1}, {17, 2}, {20, 2}, {32, 2}, {200, 8}};
+  } cases[] = {{0, 0}, {1, 1}, {16, 1}, {17, 2}, {20, 2}, {32, 2}, {128, 8}, {200, 8}, {300, 8}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = ToolDefaults();
     bytes.resize(c.length, 0x10);
