@@ -94,9 +94,10 @@ Image CardImage(Scene scene) {
   const Colour band = Scale(FrameColour(family), 0.55f);
   FillRect(canvas, Box{kPanel.left, kBandTop, kPanel.right, kPanel.bottom - 1}, band);
   if (calamity) {
-    const float w = TextWidth("!", 1.4f);
-    DrawText(canvas, Point{kCardWidth / 2.0f - w / 2, kBandTop + 1.5f}, "!", 1.4f,
-             Rgb(255, 220, 60));
+    // Warning stripes.
+    Paint(
+        canvas, Box{kPanel.left, kBandTop, kPanel.right, kPanel.bottom - 1},
+        [](Point p) { return std::fmod(p.x + p.y, 6.0f) < 3; }, Flat(Rgb(250, 200, 40)));
   } else {
     const int points = PointsOf(scene);
     for (int i = 0; i < points; ++i) {

@@ -233,24 +233,23 @@ Image HandFrameImage(CursorColour colour) {
 
 Image ToolIconImage() {
   Canvas canvas = MakeCanvas(kToolIconSize, kToolIconSize);
-  const Colour body = Rgb(200, 205, 215), shade = Rgb(140, 145, 160);
-  // A gamepad: two grips joined by a body, a cross on the left, four buttons on the right.
-  FillEllipse(canvas, {8, 21}, 6.5f, 8, shade);
-  FillEllipse(canvas, {24, 21}, 6.5f, 8, shade);
-  FillRoundRect(canvas, Box{2, 9, 30, 23}, 6, Flat(body));
-  FillEllipse(canvas, {8, 20}, 5.5f, 7, body);
-  FillEllipse(canvas, {24, 20}, 5.5f, 7, body);
+  const Colour body = Rgb(205, 210, 220), shade = Rgb(135, 140, 158);
+  // A gamepad: two grips joined by a body, a cross on the left, four
+  // buttons on the right.
+  FillEllipse(canvas, {8, 21}, 6.5f, 8.5f, shade);
+  FillEllipse(canvas, {24, 21}, 6.5f, 8.5f, shade);
+  FillRoundRect(canvas, Box{1.5f, 8, 30.5f, 23}, 6.5f, Flat(shade));
+  FillRoundRect(canvas, Box{2.5f, 8.5f, 29.5f, 22}, 6, Flat(body));
+  FillEllipse(canvas, {8, 20}, 5.5f, 7.5f, body);
+  FillEllipse(canvas, {24, 20}, 5.5f, 7.5f, body);
   const Colour dark = Rgb(50, 55, 70);
-  FillRect(canvas, Box{6.5f, 11, 9.5f, 20}, dark);
-  FillRect(canvas, Box{3.5f, 14, 12.5f, 17}, dark);
-  FillEllipse(canvas, {24, 12.5f}, 1.8f, 1.8f, Rgb(60, 200, 80));
-  FillEllipse(canvas, {27.3f, 15.8f}, 1.8f, 1.8f, Rgb(230, 60, 50));
-  FillEllipse(canvas, {20.7f, 15.8f}, 1.8f, 1.8f, Rgb(60, 110, 230));
-  FillEllipse(canvas, {24, 19}, 1.8f, 1.8f, Rgb(240, 200, 40));
-  FillRoundRect(canvas, Box{13.5f, 13, 18.5f, 15}, 1, Flat(Rgb(110, 115, 130)));
-  // A key cap in the corner: bindings for keys and pads alike.
-  FillRoundRect(canvas, Box{11, 22, 21, 31}, 2, Flat(Rgb(90, 95, 110)));
-  FillRoundRect(canvas, Box{12, 22.5f, 20, 29}, 1.5f, Flat(Rgb(245, 245, 250)));
-  DrawText(canvas, {14.5f, 23.5f}, "+", 1, Rgb(60, 60, 80));
+  FillRect(canvas, Box{6.5f, 10.5f, 9.5f, 19.5f}, dark);
+  FillRect(canvas, Box{3.5f, 13.5f, 12.5f, 16.5f}, dark);
+  FillEllipse(canvas, {24, 11.8f}, 1.9f, 1.9f, Rgb(60, 200, 80));
+  FillEllipse(canvas, {27.4f, 15.2f}, 1.9f, 1.9f, Rgb(230, 60, 50));
+  FillEllipse(canvas, {20.6f, 15.2f}, 1.9f, 1.9f, Rgb(60, 110, 230));
+  FillEllipse(canvas, {24, 18.6f}, 1.9f, 1.9f, Rgb(240, 200, 40));
+  FillRoundRect(canvas, Box{13, 12.5f, 15.5f, 14.5f}, 0.8f, Flat(Rgb(110, 115, 130)));
+  FillRoundRect(canvas, Box{16.5f, 12.5f, 19, 14.5f}, 0.8f, Flat(Rgb(110, 115, 130)));
   return Finish(canvas);
 }

@@ -350,16 +350,27 @@ void DrawForest(Canvas& canvas) {
 
 void DrawVillage(Canvas& canvas) {
   DrawGrass(canvas, 101);
-  // A path between the huts.
-  FillPolygon(canvas, {Iso(-1, -0.15f), Iso(1, -0.15f), Iso(1, 0.15f), Iso(-1, 0.15f)},
-              Rgb(175, 150, 100));
-  const Colour wall = Rgb(150, 100, 55), straw = Rgb(215, 180, 90);
-  const Point huts[] = {Iso(-0.45f, -0.5f), Iso(0.5f, -0.45f), Iso(-0.4f, 0.5f)};
+  // A path between the huts and a small crop field.
+  FillPolygon(canvas, {Iso(-1, -0.12f), Iso(1, -0.12f), Iso(1, 0.12f), Iso(-1, 0.12f)},
+              Rgb(185, 160, 110));
+  FillPolygon(
+      canvas, {Iso(0.25f, 0.3f), Iso(0.9f, 0.3f), Iso(0.9f, 0.9f), Iso(0.25f, 0.9f)}, [](Point p) {
+        return std::fmod(p.x + 2 * p.y, 3.0f) < 1.4f ? Rgb(200, 175, 70) : Rgb(150, 130, 55);
+      });
+  const Colour wall = Rgb(185, 130, 75), straw = Rgb(225, 190, 95);
+  const Point huts[] = {Iso(-0.5f, -0.55f), Iso(0.5f, -0.5f), Iso(-0.45f, 0.45f)};
   for (const Point& h : huts) {
-    const Roof roof = IsoBox(canvas, h, 5, 5, 5, wall);
-    PyramidRoof(canvas, roof, 6, straw);
+    const Roof roof = IsoBox(canvas, h, 4.5f, 4.5f, 5, wall);
+    // A dark doorway on the front-left wall.
+    const Point door{h.x - 2.2f, h.y + 2.3f};
+    FillPolygon(canvas,
+                {{door.x - 1, door.y - 0.5f},
+                 {door.x + 1, door.y + 0.5f},
+                 {door.x + 1, door.y - 3},
+                 {door.x - 1, door.y - 4}},
+                Rgb(70, 40, 25));
+    PyramidRoof(canvas, roof, 7, straw);
   }
-  BroadleafTree(canvas, Iso(0.55f, 0.55f), 4.5f, Rgb(70, 150, 50));
 }
 
 void DrawTown(Canvas& canvas) {
@@ -383,20 +394,26 @@ void DrawTown(Canvas& canvas) {
 
 void DrawCity(Canvas& canvas) {
   FillGround(canvas, Speckled(Rgb(150, 150, 155), Rgb(130, 130, 140), 4, 121));
+  FillPolygon(canvas, {Iso(-1, -0.1f), Iso(1, -0.1f), Iso(1, 0.1f), Iso(-1, 0.1f)},
+              Rgb(85, 85, 95));
+  FillPolygon(canvas, {Iso(-0.1f, -1), Iso(0.1f, -1), Iso(0.1f, 1), Iso(-0.1f, 1)},
+              Rgb(85, 85, 95));
+  // Slim towers, the tallest in front where the tile has room above them.
   struct Tower {
     float u, v, a, b, h;
     Colour colour;
   };
-  const Tower towers[] = {{-0.5f, -0.5f, 7, 6, 30, Rgb(120, 140, 170)},
-                          {0.5f, -0.45f, 6, 6, 24, Rgb(170, 175, 185)},
-                          {-0.45f, 0.5f, 6, 6, 20, Rgb(150, 160, 190)},
-                          {0.05f, 0.05f, 5, 5, 34, Rgb(95, 115, 150)},
-                          {0.55f, 0.55f, 6, 5, 14, Rgb(190, 185, 175)}};
+  const Tower towers[] = {{-0.55f, -0.55f, 5, 5, 17, Rgb(150, 160, 180)},
+                          {0.55f, -0.5f, 4.5f, 4.5f, 24, Rgb(115, 135, 170)},
+                          {-0.5f, 0.55f, 4.5f, 4.5f, 26, Rgb(170, 175, 190)},
+                          {0.5f, 0.5f, 5, 5, 30, Rgb(100, 120, 160)}};
   for (const Tower& t : towers) {
     const Point base = Iso(t.u, t.v);
     const Roof roof = IsoBox(canvas, base, t.a, t.b, t.h, t.colour);
-    Windows(canvas, base, t.a, t.b, t.h, static_cast<int>(t.h / 3.2f), Rgb(250, 235, 150));
-    FlatRoof(canvas, roof, Mix(t.colour, Rgb(255, 255, 255), 0.35f));
+    Windows(canvas, base, t.a, t.b, t.h, static_cast<int>(t.h / 2.6f), Rgb(250, 235, 150));
+    FlatRoof(canvas, roof, Mix(t.colour, Rgb(255, 255, 255), 0.4f));
+    const Point top{(roof.back.x + roof.front.x) / 2, (roof.back.y + roof.front.y) / 2};
+    if (t.h > 25) StrokeLine(canvas, top, {top.x, top.y - 3.5f}, 0.8f, Rgb(200, 60, 60));
   }
 }
 
@@ -422,62 +439,86 @@ void DrawFire(Canvas& canvas) {
 }
 
 void DrawFlood(Canvas& canvas) {
+  // Muddy floodwater with bands of foam.
   FillGround(canvas, [](Point p) {
-    const float n = ValueNoise(p.x / 5, p.y / 2.5f, 151);
-    return Mix(Rgb(120, 95, 60), Rgb(70, 90, 110), n);
+    const float n = ValueNoise(p.x / 4, p.y / 2, 151);
+    const float band = std::sin(p.y * 1.3f + std::sin(p.x * 0.4f) * 1.5f + n * 2);
+    Colour c = Mix(Rgb(140, 115, 75), Rgb(95, 100, 105), n);
+    if (band > 0.9f) c = Mix(c, Rgb(230, 225, 205), 0.6f);
+    return c;
   });
-  // Curling waves rising over the cell, with foam on their crests.
+  // A drowned house: only its roof shows above the water.
+  const Point house = Iso(-0.5f, -0.45f);
+  const Roof roof = IsoBox(canvas, house, 6, 6, 2.5f, Rgb(220, 210, 190));
+  GableRoof(canvas, roof, 7, Rgb(200, 60, 45));
+  FillEllipse(canvas, {house.x, house.y + 1.5f}, 9, 2.2f, Rgb(225, 225, 210));
+  // A big curling wave rolling in from the front.
   auto wave = [&](Point base, float w, float h) {
     std::vector<Point> body;
-    const int n = 14;
-    body.push_back({base.x - w, base.y});
+    const int n = 16;
+    body.push_back({base.x - w, base.y + 1});
     for (int i = 0; i <= n; ++i) {
       const float t = static_cast<float>(i) / n;
-      body.push_back(
-          {base.x - w + 2 * w * t, base.y - h * std::pow(std::sin(t * kPi * 0.8f), 1.5f)});
+      const float rise = t < 0.7f ? std::sin(t / 0.7f * kPi / 2) : 1 - (t - 0.7f) / 0.3f * 0.75f;
+      body.push_back({base.x - w + 2 * w * t, base.y - h * rise});
     }
-    body.push_back({base.x + w, base.y + 2});
-    body.push_back({base.x - w, base.y + 2});
-    FillPolygon(canvas, body, Rgb(60, 105, 150));
-    StrokeArc(canvas, {base.x + w * 0.15f, base.y - h * 0.62f}, h * 0.38f, 1.6f, -kPi, 0.2f,
-              Rgb(235, 245, 250));
-    FillEllipse(canvas, {base.x + w * 0.5f, base.y - h * 0.6f}, 1.6f, 1.4f, Rgb(235, 245, 250));
+    body.push_back({base.x + w, base.y + 1});
+    FillPolygon(canvas, body, [base, h](Point p) {
+      return Mix(Rgb(130, 110, 75), Rgb(80, 120, 155), std::clamp((base.y - p.y) / h, 0.0f, 1.0f));
+    });
+    // The crest curls forward over a dark hollow.
+    const Point curl{base.x + w * 0.4f, base.y - h * 0.72f};
+    FillEllipse(canvas, curl, h * 0.3f, h * 0.26f, Rgb(55, 70, 85));
+    StrokeArc(canvas, curl, h * 0.3f, 2.8f, -kPi * 1.05f, kPi * 0.35f, Rgb(245, 245, 240));
+    StrokeLine(canvas, {base.x - w * 0.6f, base.y - h * 0.55f},
+               {curl.x - h * 0.1f, curl.y - h * 0.3f}, 1.6f, Rgb(245, 245, 240));
   };
-  wave({22, 31}, 13, 14);
-  wave({42, 38}, 13, 12);
-  for (int i = 0; i < 7; ++i) {
-    const Point p = Iso(Hash(i, 0, 152) * 1.6f - 0.8f, Hash(i, 1, 152) * 1.6f - 0.8f);
-    FillEllipse(canvas, p, 2, 0.7f, Rgb(220, 235, 240));
-  }
+  wave({21, 40}, 12, 11);
+  wave({45, 39}, 10, 10);
+  // A drifting log.
+  StrokeLine(canvas, {28, 44}, {35, 42}, 2, Rgb(95, 60, 30));
+  FillEllipse(canvas, {35, 42}, 1, 1, Rgb(170, 130, 80));
 }
 
 void DrawCollapse(Canvas& canvas) {
-  FillGround(canvas, [](Point p) {
-    const float edge = CrackEdge(p, 9, 161);
+  // Cracked ground caved in around a dark pit.
+  const Point pit{32, 32};
+  FillGround(canvas, [pit](Point p) {
+    const float edge = CrackEdge(p, 8, 161);
     const Colour ground =
-        Mix(Rgb(125, 105, 85), Rgb(100, 85, 70), ValueNoise(p.x / 4, p.y / 2, 162));
-    return edge < 0.08f ? Rgb(40, 28, 20) : ground;
+        Mix(Rgb(135, 115, 90), Rgb(105, 90, 75), ValueNoise(p.x / 4, p.y / 2, 162));
+    const float d = std::hypot((p.x - pit.x) / 15, (p.y - pit.y) / 7.5f);
+    if (d < 1)
+      return Mix(Rgb(20, 12, 8), Rgb(85, 65, 50),
+                 std::clamp((p.y - pit.y) / 7.5f + 0.4f, 0.0f, 1.0f));
+    if (d < 1.25f) return Mix(Rgb(70, 55, 40), ground, (d - 1) * 4);
+    return edge < 0.1f ? Rgb(45, 30, 20) : ground;
   });
-  // Heaps of broken rock.
-  for (int i = 0; i < 14; ++i) {
-    const Point c = Iso(Hash(i, 0, 163) * 1.3f - 0.65f, Hash(i, 1, 163) * 1.3f - 0.65f);
-    const float r = 2.5f + 2.5f * Hash(i, 2, 163);
-    const Colour rock = Mix(Rgb(150, 140, 130), Rgb(110, 100, 95), Hash(i, 3, 163));
-    const float tilt = Hash(i, 4, 163) * kPi;
-    std::vector<Point> shape;
-    for (int k = 0; k < 6; ++k) {
-      const float a = tilt + k * kPi / 3;
-      const float rr = r * (0.7f + 0.3f * Hash(i, k + 5, 163));
-      shape.push_back({c.x + rr * std::cos(a), c.y - r * 0.5f + rr * 0.7f * std::sin(a)});
-    }
-    FillPolygon(canvas, shape, rock);
-    FillPolygon(canvas, {shape[3], shape[4], shape[5], {c.x, c.y - r * 0.5f}},
-                Mix(rock, Rgb(230, 225, 215), 0.35f));
+  // Broken blocks tumbling around the rim, the front ones last.
+  struct Block {
+    float angle, size;
+  };
+  const Block blocks[] = {{-2.6f, 3.5f}, {-1.9f, 4.5f}, {-1.2f, 3.8f}, {-0.5f, 4.2f}, {3.3f, 3.2f},
+                          {0.3f, 3.6f},  {2.5f, 4.4f},  {1.0f, 4.8f},  {1.8f, 4}};
+  for (int i = 0; i < 9; ++i) {
+    const Block& b = blocks[i];
+    const Point c{pit.x + 17 * std::cos(b.angle), pit.y + 8.5f * std::sin(b.angle) + 1};
+    const float s = b.size, tilt = Hash(i, 0, 163) * 0.8f - 0.4f;
+    const Colour rock = Mix(Rgb(190, 180, 165), Rgb(150, 140, 125), Hash(i, 1, 163));
+    const Point top[] = {{c.x - s + tilt * s, c.y - s * 1.2f},
+                         {c.x + s * 0.2f, c.y - s * 1.6f - tilt * s},
+                         {c.x + s, c.y - s * 1.1f},
+                         {c.x, c.y - s * 0.7f}};
+    FillPolygon(canvas, {top[0], top[3], {top[3].x, c.y}, {c.x - s, c.y - s * 0.4f}},
+                Scale(rock, 0.75f));
+    FillPolygon(canvas, {top[3], top[2], {c.x + s, c.y - s * 0.4f}, {top[3].x, c.y}},
+                Scale(rock, 0.55f));
+    FillPolygon(canvas, {top[0], top[1], top[2], top[3]}, rock);
   }
-  // A broken slab tipped up in the middle.
-  FillPolygon(canvas, {{24, 30}, {36, 14}, {41, 17}, {30, 33}}, Rgb(165, 155, 140));
-  FillPolygon(canvas, {{30, 33}, {41, 17}, {42, 20}, {31, 35}}, Rgb(105, 95, 85));
-  StrokePath(canvas, {{33, 18}, {35, 22}, {33, 25}, {35, 29}}, 0.9f, Rgb(50, 40, 35));
+  // Dust rising from the pit.
+  FillEllipse(canvas, {27, 22}, 4, 3, Rgb(175, 160, 140));
+  FillEllipse(canvas, {33, 19}, 5, 3.5f, Rgb(190, 178, 160));
+  FillEllipse(canvas, {38, 23}, 3.5f, 2.5f, Rgb(170, 155, 135));
 }
 
 void DrawTyphoon(Canvas& canvas) {
