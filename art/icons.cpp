@@ -162,10 +162,6 @@ void DrawItem(Canvas& canvas, int item) {
   }
 }
 
-Box CardOutline() {
-  return Box{0, 0, kCardWidth, kCardHeight};
-}
-
 bool InRoundRect(Box b, float r, Point p) {
   if (p.x < b.left || p.x >= b.right || p.y < b.top || p.y >= b.bottom) return false;
   const float cx = std::fmin(std::fmax(p.x, b.left + r), b.right - r);
@@ -217,14 +213,13 @@ Image FieldFillImage(CursorColour colour) {
 Image HandFrameImage(CursorColour colour) {
   Canvas canvas = MakeCanvas(kCardWidth, kCardHeight);
   const Colour bright = CursorBright(colour);
-  const Box outer = CardOutline();
+  const Box outer{0, 0, kCardWidth, kCardHeight};
   const Box inner{3, 3, kCardWidth - 3, kCardHeight - 3};
   Paint(
       canvas, outer,
       [outer, inner](Point p) { return InRoundRect(outer, 4, p) && !InRoundRect(inner, 2, p); },
-      [bright, inner](Point p) {
+      [bright](Point p) {
         const bool edge = InRoundRect(Box{1, 1, kCardWidth - 1, kCardHeight - 1}, 3, p);
-        (void)inner;
         return edge ? bright : Mix(bright, Rgb(255, 255, 255), 0.5f);
       },
       true);

@@ -439,45 +439,46 @@ void DrawFire(Canvas& canvas) {
 }
 
 void DrawFlood(Canvas& canvas) {
-  // Muddy floodwater with bands of foam.
+  // Brown floodwater, heaving in close rows of waves with foaming crests.
   FillGround(canvas, [](Point p) {
     const float n = ValueNoise(p.x / 4, p.y / 2, 151);
-    const float band = std::sin(p.y * 1.3f + std::sin(p.x * 0.4f) * 1.5f + n * 2);
-    Colour c = Mix(Rgb(140, 115, 75), Rgb(95, 100, 105), n);
-    if (band > 0.9f) c = Mix(c, Rgb(230, 225, 205), 0.6f);
+    const float phase = p.y * 0.75f + std::sin(p.x * 0.45f + n * 2) * 1.3f;
+    const float s = std::sin(phase * 2);
+    Colour c = Mix(Rgb(65, 80, 100), Rgb(150, 125, 85), 0.5f + 0.5f * s);
+    if (s > 0.85f) c = Mix(c, Rgb(235, 230, 210), 0.65f);
     return c;
   });
-  // A drowned house: only its roof shows above the water.
-  const Point house = Iso(-0.5f, -0.45f);
-  const Roof roof = IsoBox(canvas, house, 6, 6, 2.5f, Rgb(220, 210, 190));
-  GableRoof(canvas, roof, 7, Rgb(200, 60, 45));
-  FillEllipse(canvas, {house.x, house.y + 1.5f}, 9, 2.2f, Rgb(225, 225, 210));
-  // A big curling wave rolling in from the front.
-  auto wave = [&](Point base, float w, float h) {
-    std::vector<Point> body;
-    const int n = 16;
-    body.push_back({base.x - w, base.y + 1});
-    for (int i = 0; i <= n; ++i) {
-      const float t = static_cast<float>(i) / n;
-      const float rise = t < 0.7f ? std::sin(t / 0.7f * kPi / 2) : 1 - (t - 0.7f) / 0.3f * 0.75f;
-      body.push_back({base.x - w + 2 * w * t, base.y - h * rise});
-    }
-    body.push_back({base.x + w, base.y + 1});
-    FillPolygon(canvas, body, [base, h](Point p) {
-      return Mix(Rgb(130, 110, 75), Rgb(80, 120, 155), std::clamp((base.y - p.y) / h, 0.0f, 1.0f));
-    });
-    // The crest curls forward over a dark hollow.
-    const Point curl{base.x + w * 0.4f, base.y - h * 0.72f};
-    FillEllipse(canvas, curl, h * 0.3f, h * 0.26f, Rgb(55, 70, 85));
-    StrokeArc(canvas, curl, h * 0.3f, 2.8f, -kPi * 1.05f, kPi * 0.35f, Rgb(245, 245, 240));
-    StrokeLine(canvas, {base.x - w * 0.6f, base.y - h * 0.55f},
-               {curl.x - h * 0.1f, curl.y - h * 0.3f}, 1.6f, Rgb(245, 245, 240));
+  // A drowned house at the back: only its roof shows above the water.
+  const Point house = Iso(-0.4f, -0.5f);
+  const Roof roof = IsoBox(canvas, house, 5, 5, 2, Rgb(220, 210, 190));
+  PyramidRoof(canvas, roof, 6, Rgb(200, 60, 45));
+  FillEllipse(canvas, {house.x, house.y + 1}, 8, 1.6f, Rgb(235, 230, 210));
+  // Breaking waves rising over the water, back to front.
+  struct Wave {
+    float x, y, w, h;
   };
-  wave({21, 40}, 12, 11);
-  wave({45, 39}, 10, 10);
-  // A drifting log.
-  StrokeLine(canvas, {28, 44}, {35, 42}, 2, Rgb(95, 60, 30));
-  FillEllipse(canvas, {35, 42}, 1, 1, Rgb(170, 130, 80));
+  const Wave waves[] = {{44, 27, 8, 9}, {16, 32, 8, 8}, {33, 36, 10, 11}, {50, 37, 6, 6}};
+  for (const Wave& v : waves) {
+    std::vector<Point> body;
+    for (int i = 0; i <= 12; ++i) {
+      const float t = static_cast<float>(i) / 12;
+      const float lift = t < 0.65f ? std::sin(t / 0.65f * kPi / 2) : 1 - (t - 0.65f) / 0.35f;
+      body.push_back({v.x - v.w + 2 * v.w * t, v.y - v.h * lift});
+    }
+    body.push_back({v.x - v.w, v.y});
+    FillPolygon(canvas, body, [v](Point p) {
+      return Mix(Rgb(75, 90, 110), Rgb(150, 140, 115), std::clamp((v.y - p.y) / v.h, 0.0f, 1.0f));
+    });
+    // The foaming lip, curling over the steep front.
+    const Point lip{v.x + v.w * 0.3f, v.y - v.h};
+    StrokePath(canvas,
+               {{v.x - v.w * 0.6f, v.y - v.h * 0.55f},
+                {v.x - v.w * 0.1f, v.y - v.h * 0.92f},
+                lip,
+                {lip.x + v.w * 0.35f, lip.y + v.h * 0.25f}},
+               1.8f, Rgb(248, 248, 245));
+    FillEllipse(canvas, {lip.x + v.w * 0.4f, lip.y + v.h * 0.4f}, 1, 1, Rgb(248, 248, 245));
+  }
 }
 
 void DrawCollapse(Canvas& canvas) {

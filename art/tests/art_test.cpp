@@ -93,6 +93,7 @@ TEST(Bmp, WriteReportsAFolderThatIsNotThere) {
 TEST_F(ArtFolder, WritesEveryFileAsABitmapTheGameCanLoad) {
   ASSERT_EQ(WriteArt(root_.string()), 0);
   std::set<std::string> paths;
+  std::set<std::vector<uint8_t>> pictures;
   int underSystem = 0;
   for (const ArtFile& file : ArtFiles()) {
     SCOPED_TRACE(file.path);
@@ -100,6 +101,7 @@ TEST_F(ArtFolder, WritesEveryFileAsABitmapTheGameCanLoad) {
     if (std::strncmp(file.path, "system/", 7) == 0) ++underSystem;
     const std::vector<uint8_t> bytes = ReadFile(root_ / file.path);
     ASSERT_GE(bytes.size(), 54u);
+    EXPECT_TRUE(pictures.insert(bytes).second) << "same picture as another file";
     const Size size = ExpectedSize(file.kind);
     const uint32_t rowBytes = (size.width * 3 + 3) & ~3u;
     EXPECT_EQ(bytes[0], 'B');
