@@ -1,0 +1,23 @@
+// The few window-system services the tool's procedures call: the message box,
+// the yield to pending window events, and ending the program.
+#pragma once
+
+#include <string>
+
+// A modal box with an OK button only, no icon, captioned "Padwright".
+void ShowMessageBox(const std::string& text);
+
+// Serves pending window events; waits at most about 1 ms when none is pending,
+// so a loop that yields on every pass leaves the CPU idle.
+void YieldToWindowEvents();
+
+// Ends the program at once: no further event is handled.
+void EndProgram(int exitCode);
+bool ProgramEnded();
+
+// Test seams: where message boxes go, and what ending the program does.
+using MessageBoxFunction = void (*)(const std::string& text);
+using EndProgramFunction = void (*)(int exitCode);
+void SetMessageBoxFunction(MessageBoxFunction show);  // nullptr: the real box
+void SetEndProgramFunction(EndProgramFunction end);   // nullptr: leave the process
+void ResetProgramEnded();
