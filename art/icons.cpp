@@ -128,17 +128,33 @@ void DrawItem(Canvas& canvas, int item) {
       return ClockIcon(canvas, "+20");  // time_20
     case 7: {                           // panic: the opponent loses a hand slot
       IconPanel(canvas, Rgb(230, 150, 30));
-      const Colour face = Rgb(240, 240, 235);
-      FillPolygon(canvas, {{5, 7}, {15, 5}, {13, 11}, {16, 16}, {12, 21}, {14, 27}, {6, 28}}, face);
-      FillPolygon(canvas, {{17, 5}, {27, 7}, {26, 28}, {16, 27}, {14, 21}, {18, 16}, {15, 11}},
-                  face);
-      FillPolygon(canvas,
-                  {{7, 9}, {13, 8}, {11, 12}, {13.5f, 16}, {10, 21}, {11.5f, 25.5f}, {8, 26}},
-                  Rgb(200, 80, 60));
-      FillPolygon(canvas,
-                  {{18, 8}, {25, 9}, {24, 26}, {18, 25.5f}, {16.5f, 21}, {20, 16}, {17.5f, 11}},
-                  Rgb(200, 80, 60));
-      Label(canvas, {14.5f, 9}, "!", 2.5f, Rgb(255, 230, 60));
+      // A card torn in two along a jagged line, the halves pushed apart.
+      const std::vector<Point> tear = {{16, 4},  {13.5f, 9},  {17, 13},
+                                       {13, 18}, {16.5f, 23}, {14, 28}};
+      auto half = [&](float shift, float lean, bool leftSide) {
+        std::vector<Point> outline;
+        const float edge = leftSide ? 8 : 24;
+        outline.push_back({edge + shift + lean, 5});
+        for (const Point& t : tear) outline.push_back({t.x + shift + lean * (28 - t.y) / 23, t.y});
+        outline.push_back({edge + shift, 28});
+        return outline;
+      };
+      const std::vector<Point> left = half(-2.5f, -1, true), right = half(2.5f, 1, false);
+      FillPolygon(canvas, left, Rgb(245, 245, 240));
+      FillPolygon(canvas, right, Rgb(245, 245, 240));
+      auto inset = [](std::vector<Point> pts, float cx) {
+        for (Point& p : pts) {
+          p.x += (cx - p.x) * 0.18f;
+          p.y += (16.5f - p.y) * 0.14f;
+        }
+        return pts;
+      };
+      FillPolygon(canvas, inset(left, 9), Rgb(90, 130, 200));
+      FillPolygon(canvas, inset(right, 23), Rgb(90, 130, 200));
+      // Shards flying out of the tear.
+      FillPolygon(canvas, {{15, 2}, {17.5f, 3}, {16, 5}}, Rgb(245, 245, 240));
+      FillPolygon(canvas, {{14.5f, 28.5f}, {17, 29}, {15.5f, 31}}, Rgb(245, 245, 240));
+      Label(canvas, {19.5f, 9}, "!", 2.5f, Rgb(255, 225, 50));
       return;
     }
     case 8: {  // stop_5: the opponent cannot move for five seconds
