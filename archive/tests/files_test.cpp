@@ -132,7 +132,8 @@ TEST_F(ArchiveFilesTest, ServesFilesFromTheFirstArchiveOnThePath) {
   // The archive that serves the path lacks the file: no plain file, no deeper archive.
   EXPECT_EQ(Opened("system\\card\\dry_a.bmp"), "<refused>");
   EXPECT_EQ(probes, (Probes{"C:\\GAME\\SYSTEM.DXA"}));
-  InitArchiveAccess();  // an empty cache: the probe also stops at SYSTEM.DXA
+  EndArchiveAccess();  // then an empty cache: the probe also stops at SYSTEM.DXA
+  InitArchiveAccess();
   EXPECT_EQ(Opened("system\\card\\dry_a.bmp"), "<refused>");
   EXPECT_EQ(probes, (Probes{"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\SYSTEM.DXA"}));
   EXPECT_EQ(CurrentArchiveAccessCounts().openFiles, 0);
