@@ -95,20 +95,21 @@ void Conifer(Canvas& canvas, Point foot, float h, Colour leaf) {
   }
 }
 
-// A box standing on the ground: footprint half-extents a (toward the right
-// corner) and b (toward the left corner) in tile pixels, height h. Returns
-// the four corners of its roof (back, right, front, left).
+// The four top corners of a box, where its roof sits.
 struct Roof {
   Point back, right, front, left;
 };
+
+// A box standing on the ground at base: footprint half-extents a (toward the
+// right corner) and b (toward the left corner), height h. Only its two front
+// walls are drawn; the roof is the caller's.
 
 Roof IsoBox(Canvas& canvas, Point base, float a, float b, float h, Colour wall) {
   const Point back{base.x - a + b, base.y - (a + b) * 0.5f};
   const Point r{base.x + a + b, base.y + (a - b) * 0.5f};
   const Point front{base.x + a - b, base.y + (a + b) * 0.5f};
   const Point l{base.x - a - b, base.y + (b - a) * 0.5f};
-  const Point up{0, -h};
-  auto lift = [up](Point p) { return Point{p.x + up.x, p.y + up.y}; };
+  auto lift = [h](Point p) { return Point{p.x, p.y - h}; };
   FillPolygon(canvas, {l, front, lift(front), lift(l)}, wall);
   FillPolygon(canvas, {front, r, lift(r), lift(front)}, Scale(wall, 0.72f));
   return Roof{lift(back), lift(r), lift(front), lift(l)};
@@ -125,8 +126,8 @@ void PyramidRoof(Canvas& canvas, const Roof& roof, float height, Colour colour) 
   FillPolygon(canvas, {roof.front, roof.right, apex}, Scale(colour, 0.72f));
 }
 
-// A gable roof whose ridge runs from the left-back edge to the right-front
-// edge's middle.
+// A gable roof whose ridge runs from the middle of the back-left edge to the
+// middle of the front-right edge.
 void GableRoof(Canvas& canvas, const Roof& roof, float height, Colour colour) {
   auto mid = [](Point a, Point b) { return Point{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
   Point ridgeA = mid(roof.left, roof.back), ridgeB = mid(roof.front, roof.right);
@@ -158,6 +159,8 @@ void Windows(Canvas& canvas, Point base, float a, float b, float h, int floors, 
   wall(front, r, Scale(lit, 0.75f));
 }
 
+// A mountain rising from footY to its peak: a sunlit left face and a shaded
+// right face of rough rock, with an optional snow cap.
 void MountainBody(Canvas& canvas, Point peak, float halfWidth, float footY, Colour lit,
                   Colour shade, bool snow, uint32_t seed) {
   const float fx = peak.x + halfWidth * 0.08f;
@@ -203,6 +206,7 @@ void MountainBody(Canvas& canvas, Point peak, float halfWidth, float footY, Colo
   }
 }
 
+// A flame of three nested tongues, red outside and yellow at the heart.
 void Flame(Canvas& canvas, Point foot, float w, float h, float lean) {
   auto shape = [&](float scale, Colour c) {
     const float sw = w * scale, sh = h * scale;
@@ -221,6 +225,7 @@ void Flame(Canvas& canvas, Point foot, float w, float h, float lean) {
   shape(0.42f, Rgb(255, 230, 90));
 }
 
+// The upper half of a flattened ring: a ripple on still water.
 void Ripple(Canvas& canvas, Point c, float rx, float width, Colour colour) {
   const float ry = rx * 0.45f;
   Paint(
