@@ -79,11 +79,48 @@ SDL_RWops* OpenStream(TableStream* stream) {
   return rw;
 }
 
-bool StartsWithBitmapMagic(SDL_RWops* rw) {
-  char magic[2] = {0, 0};
-  const bool bitmap = SDL_RWread(rw, magic, 1, 2) == 2 && magic[0] == 'B' && magic[1] == 'M';
+constexpr int64_t MaxImageSide = 16384;
+
+uint32_t Little32(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+enum class BitmapCheck { NotBitmap, Fits, Refused };
+
+// Looks at a bitmap's headers before SDL decodes it: sides that no game image
+// has, or uncompressed rows that run past the end of the file, are refused.
+BitmapCheck CheckBitmapHeader(SDL_RWops* rw) {
+  unsigned char header[54] = {};
+  const size_t got = SDL_RWread(rw, header, 1, sizeof header);
+  const Sint64 fileSize = SDL_RWsize(rw);
   SDL_RWseek(rw, 0, RW_SEEK_SET);
-  return bitmap;
+  if (got < 2 || header[0] != 'B' || header[1] != 'M') return BitmapCheck::NotBitmap;
+  if (got < 26) return BitmapCheck::Refused;
+  const uint32_t pixelOffset = Little32(header + 10);
+  const uint32_t infoSize = Little32(header + 14);
+  int64_t width, height;
+  unsigned bitsPerPixel;
+  uint32_t compression = 0;
+  if (infoSize == 12) {  // the old core header: 16-bit sides
+    width = header[18] | header[19] << 8;
+    height = static_cast<int16_t>(header[20] | header[21] << 8);
+    bitsPerPixel = header[24] | header[25] << 8;
+  } else {
+    if (got < 34) return BitmapCheck::Refused;
+    width = static_cast<int32_t>(Little32(header + 18));
+    height = static_cast<int32_t>(Little32(header + 22));
+    bitsPerPixel = header[28] | header[29] << 8;
+    compression = Little32(header + 30);
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || height == 0 || width > MaxImageSide || height > MaxImageSide)
+    return BitmapCheck::Refused;
+  if (compression == 0 && bitsPerPixel >= 1 && bitsPerPixel <= 32) {
+    const int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
+    if (fileSize >= 0 && static_cast<int64_t>(pixelOffset) + stride * height > fileSize)
+      return BitmapCheck::Refused;
+  }
+  return BitmapCheck::Fits;
 }
 
 // Decodes the open file into 0xFFRRGGBB pixels; false when it is no image or
@@ -94,7 +131,12 @@ bool DecodeHandle(KitFileHandle handle, KitImage* image) {
   SDL_RWops* rw = OpenStream(&stream);
   if (!rw) return false;
   SDL_Surface* decoded = nullptr;
-  if (StartsWithBitmapMagic(rw)) {
+  const BitmapCheck check = CheckBitmapHeader(rw);
+  if (check == BitmapCheck::Refused) {
+    SDL_RWclose(rw);
+    return false;
+  }
+  if (check == BitmapCheck::Fits) {
     decoded = SDL_LoadBMP_RW(rw, 0);
     if (decoded && stream.shortRead) {  // the pixel rows ran past the end of the file
       SDL_FreeSurface(decoded);
@@ -107,6 +149,11 @@ bool DecodeHandle(KitFileHandle handle, KitImage* image) {
   }
   SDL_RWclose(rw);
   if (!decoded) return false;
+  if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > MaxImageSide ||
+      decoded->h > MaxImageSide) {
+    SDL_FreeSurface(decoded);
+    return false;
+  }
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(decoded);
   if (!argb) return false;
