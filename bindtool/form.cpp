@@ -132,9 +132,6 @@ Form1Widget::Form1Widget() {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(Px(7635), Px(4605));
-  QFont font("IPAGothic");
-  font.setPixelSize(12);
-  setFont(font);
   const QString icon = QCoreApplication::applicationDirPath() + "/padwright.bmp";
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
 
@@ -147,6 +144,8 @@ Form1Widget::Form1Widget() {
     Key_sel[i] = new QRadioButton(place.caption, this);
     Key_sel[i]->setObjectName(QString("Key_sel_%1").arg(i));
     Key_sel[i]->setGeometry(Px(place.left), Px(place.selTop), Px(place.selWidth), Px(375));
+    // A narrow gap after the circle so that "ButtonA" fits its 65 pixels.
+    Key_sel[i]->setStyleSheet("QRadioButton { spacing: 2px; }");
     Key_sel_group->addButton(Key_sel[i], i);
     Key_text[i] = MakeLabel(this, "", place.left, place.textTop, 855, 255);
     Key_text[i]->setObjectName(QString("Key_text_%1").arg(i));
@@ -219,6 +218,12 @@ bool KeyCapture::eventFilter(QObject* target, QEvent* e) {
 
 void EnsureForm1() {
   if (form) return;
+  // The toolkit's default font: a proportional Japanese gothic, at the size
+  // at which the captions fit the layout's twips.
+  QFont font("IPAPGothic");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  QApplication::setFont(font);
   form = new Form1Widget;
   keyCapture = new KeyCapture;
   QCoreApplication::instance()->installEventFilter(keyCapture);

@@ -1,7 +1,9 @@
 #include "platform.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,6 +30,7 @@ void ShowMessageBox(const std::string& text) {
   QWidget* parent = Form1Exists() && Form1Window()->isVisible() ? Form1Window() : nullptr;
   QMessageBox box(QMessageBox::NoIcon, "Padwright", QString::fromStdString(text), QMessageBox::Ok,
                   parent);
+  box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles give the button an icon
   box.exec();
 }
 
