@@ -1,0 +1,182 @@
+// The real SDL backend on SDL's dummy video driver: start and failure, events
+// from SDL's queue, key mapping, and pads from SDL's virtual joysticks.
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "common/binding.h"
+#include "kit/internal.h"
+#include "kit/tests/kit_fixture.h"
+
+namespace {
+
+class SdlKit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    UseHeadlessBackend(false);
+    SetRunWhileInactive(1);  // the dummy window never has the focus
+    ASSERT_EQ(StartKit(), 0) << SDL_GetError();
+  }
+  void TearDown() override {
+    EndKit();
+    SetRunWhileInactive(0);
+    UseHeadlessBackend(true);
+  }
+};
+
+void PushKey(SDL_Scancode scancode, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = scancode;
+  SDL_PushEvent(&event);
+}
+
+void PushText(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+  SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+TEST(SdlKitStart, FailsWithMinusOneWithoutAWindowAndStartsLater) {
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  const std::string keep = previous ? previous : "dummy";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  UseHeadlessBackend(false);
+  EXPECT_EQ(StartKit(), -1);
+  EXPECT_EQ(ProcessMessage(), -1);
+  setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
+  EXPECT_EQ(StartKit(), 0);
+  EXPECT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(EndKit(), 0);
+  UseHeadlessBackend(true);
+}
+
+TEST(SdlKeyMap, MapsScancodesToDirectInputCodes) {
+  const struct {
+    SDL_Scancode sdl;
+    int code;
+  } cases[] = {
+      {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_1, 2},           {SDL_SCANCODE_0, 11},
+      {SDL_SCANCODE_BACKSPACE, 14},  {SDL_SCANCODE_Q, 16},          {SDL_SCANCODE_RETURN, 28},
+      {SDL_SCANCODE_LCTRL, 29},      {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_Z, 44},
+      {SDL_SCANCODE_X, 45},          {SDL_SCANCODE_C, 46},          {SDL_SCANCODE_V, 47},
+      {SDL_SCANCODE_SPACE, 57},      {SDL_SCANCODE_F1, 59},         {SDL_SCANCODE_F10, 68},
+      {SDL_SCANCODE_SCROLLLOCK, 70}, {SDL_SCANCODE_KP_7, 71},       {SDL_SCANCODE_KP_PERIOD, 83},
+      {SDL_SCANCODE_F11, 87},        {SDL_SCANCODE_F15, 102},       {SDL_SCANCODE_KP_ENTER, 156},
+      {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_RALT, 184},
+      {SDL_SCANCODE_HOME, 199},      {SDL_SCANCODE_UP, 200},        {SDL_SCANCODE_PAGEUP, 201},
+      {SDL_SCANCODE_LEFT, 203},      {SDL_SCANCODE_RIGHT, 205},     {SDL_SCANCODE_END, 207},
+      {SDL_SCANCODE_DOWN, 208},      {SDL_SCANCODE_PAGEDOWN, 209},  {SDL_SCANCODE_INSERT, 210},
+      {SDL_SCANCODE_DELETE, 211},    {SDL_SCANCODE_LGUI, 219},      {SDL_SCANCODE_UNKNOWN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DirectInputScanCode(c.sdl), c.code) << c.sdl;
+  EXPECT_EQ(DirectInputScanCode(-1), 0);
+  EXPECT_EQ(DirectInputScanCode(SDL_NUM_SCANCODES), 0);
+}
+
+TEST_F(SdlKit, KeysFromTheEventQueueSetTheStateByDirectInputCode) {
+  PushKey(SDL_SCANCODE_ESCAPE, true);
+  PushKey(SDL_SCANCODE_DOWN, true);
+  ProcessMessage();
+  EXPECT_EQ(IsKeyDown(1), 1);
+  char states[256];
+  GetKeyStates(states);
+  EXPECT_EQ(states[208], 1);
+  PushKey(SDL_SCANCODE_DOWN, false);
+  ProcessMessage();
+  EXPECT_EQ(IsKeyDown(208), 0);
+  EXPECT_EQ(IsKeyDown(1), 1);
+}
+
+TEST_F(SdlKit, QuitMakesEveryPumpFailAndWaitsReturnAtOnce) {
+  DrawRectangle(0, 0, 10, 10, 0xFF0000, 1);
+  EXPECT_EQ(CopyFrame(), 0);
+  EXPECT_EQ(FlipFrame(), 0);
+  EXPECT_EQ(HeadlessBackBuffer()[0], 0xFF0000u);
+  const int start = GetMilliseconds();
+  EXPECT_EQ(WaitMilliseconds(20), 0);
+  EXPECT_GE(GetMilliseconds() - start, 20);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(ProcessMessage(), -1);
+  EXPECT_EQ(ProcessMessage(), -1);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitMilliseconds(5000), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+}
+
+TEST_F(SdlKit, LineEntryTakesTextInputEvents) {
+  PushText("ab");
+  PushText("漢字");
+  PushKey(SDL_SCANCODE_BACKSPACE, true);
+  PushKey(SDL_SCANCODE_RETURN, true);
+  char name[11] = "old";
+  EXPECT_EQ(InputLineModal(220, 250, 10, name, 0), 0);
+  EXPECT_EQ(std::string(name), "ab" + Sjis("漢"));
+}
+
+TEST_F(SdlKit, PadsAreVirtualJoysticksInDeviceOrder) {
+  const int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 26, 0);
+  const int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+  ASSERT_GE(first, 0) << SDL_GetError();
+  ASSERT_GE(second, 0);
+  ProcessMessage();  // the device events open the pads
+  SDL_Joystick* pad1 = SDL_JoystickOpen(first);
+  SDL_Joystick* pad2 = SDL_JoystickOpen(second);
+  ASSERT_NE(pad1, nullptr);
+  ASSERT_NE(pad2, nullptr);
+
+  const struct {
+    const char* name;
+    int axis;  // -1: a button
+    int value;
+    uint32_t bits;
+  } cases[] = {
+      {"left", 0, -32768, PadLeft},
+      {"right", 0, 32767, PadRight},
+      {"up", 1, -32768, PadUp},
+      {"down", 1, 32767, PadDown},
+      {"inside the dead zone", 0, 4000, 0},
+      {"button 0", -1, 0, 1u << 4},
+      {"button 23", -1, 23, 1u << 27},
+      {"button 24 is not reported", -1, 24, 0},
+  };
+  for (const auto& c : cases) {
+    SDL_JoystickSetVirtualAxis(pad1, 0, 0);
+    SDL_JoystickSetVirtualAxis(pad1, 1, 0);
+    for (int b = 0; b < 26; ++b) SDL_JoystickSetVirtualButton(pad1, b, 0);
+    if (c.axis >= 0)
+      SDL_JoystickSetVirtualAxis(pad1, c.axis, static_cast<Sint16>(c.value));
+    else
+      SDL_JoystickSetVirtualButton(pad1, c.value, 1);
+    SDL_JoystickUpdate();
+    ProcessMessage();
+    EXPECT_EQ(GetPadBits(1), c.bits) << c.name;
+  }
+  SDL_JoystickSetVirtualButton(pad2, 1, 1);
+  SDL_JoystickUpdate();
+  ProcessMessage();
+  EXPECT_EQ(GetPadBits(2), 1u << 5);
+  EXPECT_EQ(GetPadBits(3), 0u);
+  EXPECT_EQ(GetPadBits(0), 0u);
+  EXPECT_EQ(GetPadBits(10), 0u);
+
+  // Removing the first pad moves the second one up to pad 1.
+  SDL_JoystickClose(pad1);
+  SDL_JoystickDetachVirtual(first);
+  ProcessMessage();
+  ProcessMessage();
+  EXPECT_EQ(GetPadBits(1), 1u << 5);
+  EXPECT_EQ(GetPadBits(2), 0u);
+  SDL_JoystickClose(pad2);
+  SDL_JoystickDetachVirtual(0);
+  ProcessMessage();
+  EXPECT_EQ(GetPadBits(1), 0u);
+}
