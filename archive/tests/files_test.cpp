@@ -46,6 +46,7 @@ TEST(MakeFullPath, FoldsPathsAgainstTheCurrentDirectory) {
       // 0x5C inside a pair is no separator, and pairs are not upper-cased.
       {"C:\\GAME", "\x95\x5C\\a\x95\x61", 0, "C:\\GAME\\\x95\x5C\\A\x95\x61"},
       {"C:\\GAME", "\x95\x5C\\..\\x", 0, "C:\\GAME\\X"},
+      {"\\\\SRV\\SHARE", "x", 0, "\\\\SRV\\SHARE\\X"},  // a network directory
   };
   for (const Case& c : cases) {
     char full[FullPathSize];
