@@ -67,12 +67,16 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-// Handles what is queued; waits up to waitMs for the first event.
+// Handles what is queued; when nothing was, gives the CPU back for waitMs.
 void PumpEvents(int waitMs) {
   SDL_Event event;
-  if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) HandleEvent(event);
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  bool handled = false;
+  while (SDL_PollEvent(&event)) {
+    HandleEvent(event);
+    handled = true;
+  }
   if (padsChanged) RefreshPads();
+  if (!handled && waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
 }
 
 bool OpenWindow(const KitWindowSettings& settings) {

@@ -98,7 +98,7 @@ int DrawImage(int x, int y, int image, int transparent) {
     uint32_t* dst = &backBuffer[(clip.dstY + row) * KitScreenWidth + clip.dstX];
     if (alpha == 255 && !source->hasAlpha) {
       if (!skipBlack) {
-        for (int i = 0; i < clip.width; ++i) dst[i] = src[i] & 0xFFFFFFu;
+        std::memcpy(dst, src, clip.width * sizeof(uint32_t));
       } else {
         for (int i = 0; i < clip.width; ++i) {
           const uint32_t colour = src[i] & 0xFFFFFFu;
@@ -159,7 +159,7 @@ int CreateBlankImage(int width, int height) {
   KitImage image{};
   image.width = width;
   image.height = height;
-  image.pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+  image.pixels.assign(static_cast<size_t>(width) * height, 0u);
   return AddImage(std::move(image));
 }
 
@@ -174,12 +174,15 @@ int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image, int) {
   if (!ClipToScreen(x1, y1, std::min(x2 - x1, target->width), std::min(y2 - y1, target->height),
                     &clip))
     return 0;
+  if (target->hasAlpha) {
+    for (uint32_t& pixel : target->pixels) pixel &= 0xFFFFFFu;
+    target->hasAlpha = false;
+  }
   for (int row = 0; row < clip.height; ++row) {
     const uint32_t* src = &backBuffer[(clip.dstY + row) * KitScreenWidth + clip.dstX];
     uint32_t* dst = &target->pixels[(clip.srcY + row) * target->width + clip.srcX];
-    for (int i = 0; i < clip.width; ++i) dst[i] = src[i] | 0xFF000000u;
+    std::memcpy(dst, src, clip.width * sizeof(uint32_t));
   }
-  target->hasAlpha = false;
   return 0;
 }
 

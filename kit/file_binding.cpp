@@ -12,10 +12,15 @@ bool startDirectoryKnown = false;
 
 }  // namespace
 
-// The one place that chooses the loaders' file layer.
+// The one place that chooses the loaders' file layer (StartKit calls it
+// before it records the start directory).
 void BindKitFileTable() {
   BindKitFileFunctions(PlainFileFunctions());
 }
+
+// Its counterpart at EndKit, after the start directory is back: a file layer
+// with state of its own releases it here. Plain files keep none.
+void ReleaseKitFileTable() {}
 
 void RecordStartDirectory() {
   std::memset(startDirectory, 0, sizeof startDirectory);

@@ -123,7 +123,7 @@ BitmapCheck CheckBitmapHeader(SDL_RWops* rw) {
   return BitmapCheck::Fits;
 }
 
-// Decodes the open file into 0xFFRRGGBB pixels; false when it is no image or
+// Decodes the open file into 0x00RRGGBB pixels; false when it is no image or
 // is cut short or damaged.
 bool DecodeHandle(KitFileHandle handle, KitImage* image) {
   TableStream stream{handle, false};
@@ -165,7 +165,7 @@ bool DecodeHandle(KitFileHandle handle, KitImage* image) {
   for (int y = 0; y < argb->h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(
         static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-    for (int x = 0; x < argb->w; ++x) image->pixels[y * argb->w + x] = row[x] | 0xFF000000u;
+    for (int x = 0; x < argb->w; ++x) image->pixels[y * argb->w + x] = row[x] & 0xFFFFFFu;
   }
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);

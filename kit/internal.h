@@ -69,7 +69,7 @@ struct KitImage {
   bool hasAlpha;  // the top byte of each pixel is its opacity
   int width;
   int height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB; AA is 255 unless hasAlpha
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, or 0xAARRGGBB with hasAlpha
 };
 
 int AddImage(KitImage&& image);  // handle, or -1 when the table is full
@@ -105,6 +105,7 @@ int TextWidth(const char* sjis);
 
 void StartLog(const std::string& hostDirectory);
 void BindKitFileTable();
+void ReleaseKitFileTable();
 void RecordStartDirectory();
 void RestoreStartDirectory();
 

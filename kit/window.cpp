@@ -86,6 +86,7 @@ int EndKit() {
   if (headlessChosen) EndHeadlessRun();
   KitResetInput();
   RestoreStartDirectory();
+  ReleaseKitFileTable();
   backend = nullptr;
   return 0;
 }

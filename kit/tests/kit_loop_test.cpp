@@ -102,3 +102,10 @@ TEST_F(KitLoop, SameSeedSameNumbers) {
   HeadlessSetRandomSeed(42);
   for (int v : first) EXPECT_EQ(RandomUpTo(1000), v);
 }
+
+TEST_F(KitLoop, EndKitGoesBackToTheStartDirectory) {
+  std::filesystem::create_directory(folder + "/elsewhere");
+  std::filesystem::current_path(folder + "/elsewhere");
+  EndKit();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+}

@@ -1,0 +1,68 @@
+// One title pass drawn into the back buffer, and the message pump's CPU use
+// while a loop spins on it.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "kit/headless.h"
+#include "kit/kit.h"
+
+namespace {
+
+std::string Sjis(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  iconv(converter, &in, &inLeft, &o, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The title's pass: the snapshot backdrop, opaque, and two labels at 32, type 3.
+void TitlePass(benchmark::State& state) {
+  UseHeadlessBackend(true);
+  StartKit();
+  const int snapshot = CreateBlankImage(640, 480);
+  for (int y = 0; y < 480; y += 16)
+    DrawRectangle(0, y, 640, y + 8, MakeColorValue(y / 2, 80, 40), 1);
+  CaptureDrawTarget(0, 0, 640, 480, snapshot, 1);
+  SetDefaultFontSize(32);
+  SetDefaultFontThickness(6);
+  SetDefaultFontType(3);
+  const std::string mode = Sjis("一人　ソリティア風"), ranking = Sjis("ランキング");
+  const uint32_t white = MakeColorValue(255, 255, 255), black = MakeColorValue(0, 0, 0);
+  for (auto _ : state) {
+    ClearDrawTarget();
+    DrawImage(0, 0, snapshot, 0);
+    DrawTextAt(300, 400, mode.c_str(), white, black);
+    DrawTextAt(400, 432, ranking.c_str(), white, black);
+    benchmark::ClobberMemory();
+  }
+  EndKit();
+}
+BENCHMARK(TitlePass)->Unit(benchmark::kMicrosecond);
+
+// A loop spinning on ProcessMessage with SDL's dummy video driver: the CPU
+// time per call (CPU column) should stay far below the real time per call.
+void SpinOnThePump(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  UseHeadlessBackend(false);
+  SetRunWhileInactive(1);
+  if (StartKit() != 0) {
+    state.SkipWithError("the SDL backend did not start");
+    return;
+  }
+  for (auto _ : state) ProcessMessage();
+  EndKit();
+  UseHeadlessBackend(true);
+}
+BENCHMARK(SpinOnThePump)->Unit(benchmark::kMicrosecond)->Iterations(500)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
