@@ -30,10 +30,8 @@ std::string ArchivePath() {
 void ReadAndSeek(ArchiveState* state, const ArchiveFileEntry& entry) {
   ArchiveEntryCursor cursor = MakeArchiveEntryCursor(state, entry);
   uint8_t buffer[512];
-  uint32_t total = 0;
   for (int i = 0; i < 64; ++i) {
     const uint32_t n = ReadArchiveEntry(&cursor, buffer, (i * 37) % sizeof buffer);
-    total += n;
     if (n == 0 && cursor.atEnd) break;
   }
   const int64_t seeks[][2] = {{-26, 2}, {5, 1}, {1LL << 33, 0}, {-(1LL << 33), 1}, {3, 7}};
@@ -42,7 +40,6 @@ void ReadAndSeek(ArchiveState* state, const ArchiveFileEntry& entry) {
     if (cursor.position < 0 || cursor.position > entry.dataSize) __builtin_trap();
     ReadArchiveEntry(&cursor, buffer, sizeof buffer);
   }
-  (void)total;
 }
 
 }  // namespace
@@ -54,10 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0) return 0;
   const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
   close(fd);
-  if (!written) return 0;
+  if (!written) {
+    unlink(host.c_str());
+    return 0;
+  }
 
   ArchiveState state{};
-  if (LoadArchive(&state, windowsPath.c_str()) != 0) return 0;
+  const int loaded = LoadArchive(&state, windowsPath.c_str());
+  unlink(host.c_str());  // an open archive stays readable; nothing is left behind
+  if (loaded != 0) return 0;
   for (const char* path : LookupPaths) {
     ArchiveFileEntry entry;
     if (FindArchiveEntry(&state, path, &entry)) ReadAndSeek(&state, entry);
