@@ -58,6 +58,10 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_TEXTEDITING:
       KitOnComposition(event.edit.text);
       break;
+    case SDL_TEXTEDITING_EXT:  // a composition too long for the short event
+      KitOnComposition(event.editExt.text ? event.editExt.text : "");
+      SDL_free(event.editExt.text);
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
       padsChanged = true;
@@ -83,6 +87,7 @@ bool OpenWindow(const KitWindowSettings& settings) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, settings.runWhileInactive ? "1" : "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
     AppLogAdd("SDL could not start: %s", SDL_GetError());
     return false;

@@ -1,4 +1,4 @@
-// A headless kit started in a fresh temporary folder for each test.
+// Fixtures of the kit's tests: a temporary folder, a started headless kit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ inline std::string ReadFile(const std::string& path) {
   return text;
 }
 
-class HeadlessKit : public ::testing::Test {
+// Each test runs in a fresh temporary folder, where AppLog.txt lands.
+class KitTestFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/kit-test-XXXXXX";
@@ -45,16 +46,27 @@ class HeadlessKit : public ::testing::Test {
     folder = pattern;
     previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+  }
+
+  std::string folder;
+  std::filesystem::path previous;
+};
+
+// A headless kit started in a fresh temporary folder for each test.
+class HeadlessKit : public KitTestFolder {
+ protected:
+  void SetUp() override {
+    KitTestFolder::SetUp();
     UseHeadlessBackend(true);
     ASSERT_EQ(StartKit(), 0);
   }
   void TearDown() override {
     EndKit();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
+    KitTestFolder::TearDown();
   }
   static uint32_t Pixel(int x, int y) { return HeadlessBackBuffer()[y * KitScreenWidth + x]; }
-
-  std::string folder;
-  std::filesystem::path previous;
 };

@@ -11,9 +11,10 @@
 
 namespace {
 
-class SdlKit : public ::testing::Test {
+class SdlKit : public KitTestFolder {
  protected:
   void SetUp() override {
+    KitTestFolder::SetUp();
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     UseHeadlessBackend(false);
     SetRunWhileInactive(1);  // the dummy window never has the focus
@@ -23,6 +24,7 @@ class SdlKit : public ::testing::Test {
     EndKit();
     SetRunWhileInactive(0);
     UseHeadlessBackend(true);
+    KitTestFolder::TearDown();
   }
 };
 
@@ -43,13 +45,16 @@ void PushText(const char* utf8) {
 
 }  // namespace
 
-TEST(SdlKitStart, FailsWithMinusOneWithoutAWindowAndStartsLater) {
-  const char* previous = std::getenv("SDL_VIDEODRIVER");
-  const std::string keep = previous ? previous : "dummy";
+using SdlKitStart = KitTestFolder;
+
+TEST_F(SdlKitStart, FailsWithMinusOneWithoutAWindowAndStartsLater) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string keep = driver ? driver : "dummy";
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   UseHeadlessBackend(false);
   EXPECT_EQ(StartKit(), -1);
   EXPECT_EQ(ProcessMessage(), -1);
+  EXPECT_NE(ReadFile(folder + "/AppLog.txt").find("SDL could not start"), std::string::npos);
   setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
   EXPECT_EQ(StartKit(), 0);
   EXPECT_EQ(ProcessMessage(), 0);
