@@ -90,6 +90,7 @@ std::string FindJapaneseFont() {
   std::string file =
       MatchFontFile("IPAGothic", [](FcPattern* p) { return FamilyIs(p, "IPAGothic"); });
   if (file.empty()) file = MatchFontFile("sans:lang=ja", CoversJapanese);
+  FcFini();  // only the file name is kept; fontconfig's tables are not needed again
   return file;
 }
 
