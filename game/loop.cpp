@@ -100,6 +100,8 @@ TurnOutcome RunPlayerTurn(int16_t player) {
 
 }  // namespace
 
+void (*gameStepObserver)() = nullptr;
+
 void SetUpNewGame() {
   std::memcpy(deckCounts, InitialDeckCounts[variant == Solitaire ? 0 : 1], sizeof deckCounts);
   // Player 1's first hand is dealt before the records are reset, so the deal
@@ -137,6 +139,7 @@ void RunGameSession() {
   DrawGameScreen();
   RunPhaseScreen(Countdown);
   for (;;) {
+    if (gameStepObserver) gameStepObserver();
     stepCounter = static_cast<int16_t>(stepCounter + 1);
     if (stepCounter > ClockTickSteps) stepCounter = 1;
     stepStartMs = GetMilliseconds(0);

@@ -3,3 +3,7 @@
 
 void SetUpNewGame();
 void RunGameSession();
+
+// When set, called at the start of every game step, before its turns; the
+// benchmarks measure the game's pace with it.
+extern void (*gameStepObserver)();

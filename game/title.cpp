@@ -91,6 +91,10 @@ void HandleTitleInput(int16_t player) {
 
 }  // namespace
 
+void DrawTitleFrame() {
+  DrawTitlePass();
+}
+
 void BuildTitleBackdrop() {
   SetDrawTarget(KitBackBuffer);
   ClearDrawTarget();
