@@ -1,8 +1,10 @@
-// The real backend: an SDL2 window with a renderer that scales the back
-// buffer to the window (aspect kept), SDL's event queue, clock and joysticks.
+// The real backend: an SDL2 window whose surface receives the back buffer,
+// scaled to the window's size with the aspect kept (letterbox), SDL's event
+// queue, clock and joysticks.
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
@@ -10,8 +12,7 @@
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* frameTexture = nullptr;
+SDL_Rect frameRect = {0, 0, KitScreenWidth, KitScreenHeight};  // where the frame lies in the window
 bool focused = true;
 bool runWhileInactive = true;
 
@@ -85,7 +86,9 @@ void PumpEvents(int waitMs) {
 
 bool OpenWindow(const KitWindowSettings& settings) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, settings.runWhileInactive ? "1" : "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The window's own framebuffer: copying 640x480 into it is cheap, where a
+  // GL texture without a GPU (Mesa's llvmpipe) would burn a core.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
@@ -97,18 +100,9 @@ bool OpenWindow(const KitWindowSettings& settings) {
   if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window = SDL_CreateWindow(settings.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED,
                             SDL_WINDOWPOS_CENTERED, KitScreenWidth, KitScreenHeight, flags);
-  if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer) {
-    SDL_RenderSetLogicalSize(renderer, KitScreenWidth, KitScreenHeight);
-    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     KitScreenWidth, KitScreenHeight);
-  }
-  if (!frameTexture) {
+  if (!window || !SDL_GetWindowSurface(window)) {
     AppLogAdd("The window could not be created: %s", SDL_GetError());
-    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    renderer = nullptr;
     window = nullptr;
     SDL_Quit();
     return false;
@@ -123,22 +117,66 @@ bool OpenWindow(const KitWindowSettings& settings) {
 
 void CloseWindow() {
   ClosePads();
-  if (frameTexture) SDL_DestroyTexture(frameTexture);
-  if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
-  frameTexture = nullptr;
-  renderer = nullptr;
   window = nullptr;
   SDL_Quit();
 }
 
+// The largest 4:3 rectangle centred in a window of w x h.
+SDL_Rect LetterboxRect(int w, int h) {
+  SDL_Rect rect = {0, 0, w, h};
+  if (static_cast<int64_t>(w) * KitScreenHeight > static_cast<int64_t>(h) * KitScreenWidth) {
+    rect.w = h * KitScreenWidth / KitScreenHeight;
+    rect.x = (w - rect.w) / 2;
+  } else {
+    rect.h = w * KitScreenHeight / KitScreenWidth;
+    rect.y = (h - rect.h) / 2;
+  }
+  return rect;
+}
+
 void Present(const uint32_t* pixels) {
-  if (!frameTexture) return;
-  SDL_UpdateTexture(frameTexture, nullptr, pixels, KitScreenWidth * 4);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+  if (!target) return;
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(pixels), KitScreenWidth, KitScreenHeight, 32, KitScreenWidth * 4,
+      SDL_PIXELFORMAT_RGB888);
+  if (!frame) return;
+  const bool sameLayout = target->format->BytesPerPixel == 4 &&
+                          target->format->Rmask == 0xFF0000u && target->format->Gmask == 0xFF00u &&
+                          target->format->Bmask == 0xFFu;
+  if (target->w == KitScreenWidth && target->h == KitScreenHeight) {
+    frameRect = {0, 0, KitScreenWidth, KitScreenHeight};
+    if (sameLayout && SDL_LockSurface(target) == 0) {  // rows straight into the window
+      for (int y = 0; y < KitScreenHeight; ++y) {
+        std::memcpy(static_cast<uint8_t*>(target->pixels) + y * target->pitch,
+                    pixels + y * KitScreenWidth, KitScreenWidth * 4);
+      }
+      SDL_UnlockSurface(target);
+    } else {
+      SDL_BlitSurface(frame, nullptr, target, nullptr);
+    }
+  } else {
+    frameRect = LetterboxRect(target->w, target->h);
+    const SDL_Rect borders[] = {
+        {0, 0, target->w, frameRect.y},
+        {0, frameRect.y + frameRect.h, target->w, target->h - frameRect.y - frameRect.h},
+        {0, frameRect.y, frameRect.x, frameRect.h},
+        {frameRect.x + frameRect.w, frameRect.y, target->w - frameRect.x - frameRect.w,
+         frameRect.h},
+    };
+    for (const SDL_Rect& border : borders) {
+      if (border.w > 0 && border.h > 0)
+        SDL_FillRect(target, &border, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    SDL_Rect to = frameRect;
+    if (target->format->format != frame->format->format ||
+        SDL_SoftStretchLinear(frame, nullptr, target, &to) != 0) {
+      SDL_BlitScaled(frame, nullptr, target, &to);
+    }
+  }
+  SDL_FreeSurface(frame);
+  SDL_UpdateWindowSurface(window);
 }
 
 // While the window is not active and the game must not run then, the pump
@@ -180,10 +218,9 @@ uint32_t PadBits(int pad) {
 }
 
 void StartTextInput(int x, int y, int height) {
-  int wx = x, wy = y;
-  if (renderer)
-    SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
-  SDL_Rect rect = {wx, wy, 200, height};
+  SDL_Rect rect = {frameRect.x + x * frameRect.w / KitScreenWidth,
+                   frameRect.y + y * frameRect.h / KitScreenHeight, 200,
+                   height * frameRect.h / KitScreenHeight};
   SDL_SetTextInputRect(&rect);
   SDL_StartTextInput();
 }

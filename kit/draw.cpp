@@ -11,6 +11,9 @@ namespace {
 
 constexpr int PixelCount = KitScreenWidth * KitScreenHeight;
 uint32_t backBuffer[PixelCount];
+// ClearDrawTarget only notes the clear; the first use of the buffer does it,
+// unless a screen-filling opaque image comes first (the title's every pass).
+bool clearPending = false;
 
 constexpr int MaxImages = 4096;
 std::vector<KitImage> images;  // index = handle
@@ -35,6 +38,10 @@ bool ClipToScreen(int x, int y, int w, int h, Clip* clip) {
 }  // namespace
 
 uint32_t* BackBufferPixels() {
+  if (clearPending) {
+    std::memset(backBuffer, 0, sizeof backBuffer);
+    clearPending = false;
+  }
   return backBuffer;
 }
 
@@ -69,7 +76,7 @@ int SetDrawTarget(int target) {
 }
 
 int ClearDrawTarget() {
-  std::memset(backBuffer, 0, sizeof backBuffer);
+  clearPending = true;
   return 0;
 }
 
@@ -93,9 +100,14 @@ int DrawImage(int x, int y, int image, int transparent) {
   if (!ClipToScreen(x, y, source->width, source->height, &clip)) return 0;
   const uint32_t alpha = static_cast<uint32_t>(CurrentBlendAlpha());
   const bool skipBlack = transparent != 0;
+  const bool opaque = alpha == 255 && !source->hasAlpha && !skipBlack;
+  if (opaque && clip.width == KitScreenWidth && clip.height == KitScreenHeight) {
+    clearPending = false;  // every pixel is written below
+  }
+  uint32_t* screen = BackBufferPixels();
   for (int row = 0; row < clip.height; ++row) {
     const uint32_t* src = &source->pixels[(clip.srcY + row) * source->width + clip.srcX];
-    uint32_t* dst = &backBuffer[(clip.dstY + row) * KitScreenWidth + clip.dstX];
+    uint32_t* dst = &screen[(clip.dstY + row) * KitScreenWidth + clip.dstX];
     if (alpha == 255 && !source->hasAlpha) {
       if (!skipBlack) {
         std::memcpy(dst, src, clip.width * sizeof(uint32_t));
@@ -125,7 +137,7 @@ void FillSpan(int x1, int y1, int x2, int y2, uint32_t colour, uint32_t alpha) {
   x2 = std::min(x2, KitScreenWidth);
   y2 = std::min(y2, KitScreenHeight);
   for (int y = y1; y < y2; ++y) {
-    uint32_t* dst = &backBuffer[y * KitScreenWidth];
+    uint32_t* dst = &BackBufferPixels()[y * KitScreenWidth];
     if (alpha == 255) {
       std::fill(dst + x1, dst + std::max(x1, x2), colour);
     } else {
@@ -179,7 +191,7 @@ int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image, int) {
     target->hasAlpha = false;
   }
   for (int row = 0; row < clip.height; ++row) {
-    const uint32_t* src = &backBuffer[(clip.dstY + row) * KitScreenWidth + clip.dstX];
+    const uint32_t* src = &BackBufferPixels()[(clip.dstY + row) * KitScreenWidth + clip.dstX];
     uint32_t* dst = &target->pixels[(clip.srcY + row) * target->width + clip.srcX];
     std::memcpy(dst, src, clip.width * sizeof(uint32_t));
   }

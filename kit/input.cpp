@@ -10,6 +10,18 @@ namespace {
 
 constexpr int KeyCount = 256;
 bool keyDown[KeyCount];
+bool pressUnseen[KeyCount];     // down since the last read of the key
+bool releaseWaiting[KeyCount];  // released before any read saw it down
+
+bool ReadKey(int scanCode) {
+  const bool down = keyDown[scanCode];
+  pressUnseen[scanCode] = false;
+  if (releaseWaiting[scanCode]) {
+    keyDown[scanCode] = false;
+    releaseWaiting[scanCode] = false;
+  }
+  return down;
+}
 bool windowClosed = false;
 
 bool lineCapture = false;
@@ -23,10 +35,21 @@ void QueueLineEvent(KitLineEvent event) {
 
 }  // namespace
 
+// A key pressed and released between two reads of the state (a quick tap,
+// or a press and release within one wait) still reads as down once: its
+// release waits until a read has seen it down.
 void KitOnKey(int scanCode, bool down) {
   if (scanCode <= 0 || scanCode >= KeyCount) return;
-  keyDown[scanCode] = down;
-  if (down) QueueLineEvent({KitLineEvent::KeyPress, scanCode, {}});
+  if (down) {
+    keyDown[scanCode] = true;
+    pressUnseen[scanCode] = true;
+    releaseWaiting[scanCode] = false;
+    QueueLineEvent({KitLineEvent::KeyPress, scanCode, {}});
+  } else if (pressUnseen[scanCode]) {
+    releaseWaiting[scanCode] = true;
+  } else {
+    keyDown[scanCode] = false;
+  }
 }
 
 void KitOnText(const char* utf8) {
@@ -46,6 +69,8 @@ bool KitWindowClosed() {
 
 void KitResetInput() {
   std::memset(keyDown, 0, sizeof keyDown);
+  std::memset(pressUnseen, 0, sizeof pressUnseen);
+  std::memset(releaseWaiting, 0, sizeof releaseWaiting);
   windowClosed = false;
   lineCapture = false;
   lineEvents.clear();
@@ -70,12 +95,12 @@ bool NextLineEvent(KitLineEvent* event) {
 
 int IsKeyDown(int scanCode) {
   if (scanCode < 0 || scanCode >= KeyCount) return 0;
-  return keyDown[scanCode] ? 1 : 0;
+  return ReadKey(scanCode) ? 1 : 0;
 }
 
 int GetKeyStates(char* states) {
   if (!states) return -1;
-  for (int i = 0; i < KeyCount; ++i) states[i] = keyDown[i] ? 1 : 0;
+  for (int i = 0; i < KeyCount; ++i) states[i] = ReadKey(i) ? 1 : 0;
   return 0;
 }
 

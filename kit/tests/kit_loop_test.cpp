@@ -109,3 +109,25 @@ TEST_F(KitLoop, EndKitGoesBackToTheStartDirectory) {
   EndKit();
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
 }
+
+TEST_F(KitLoop, QuickTapReadsAsDownOnce) {
+  HeadlessKey(3, KitEscapeScanCode, true);
+  HeadlessKey(3, KitEscapeScanCode, false);
+  HeadlessKey(4, 44, true);
+  HeadlessKey(6, 44, false);
+  WaitMilliseconds(16);  // both taps happen inside the wait
+  EXPECT_EQ(IsKeyDown(KitEscapeScanCode), 1);
+  EXPECT_EQ(IsKeyDown(KitEscapeScanCode), 0);
+  char states[256];
+  GetKeyStates(states);  // a read of every key
+  EXPECT_EQ(states[44], 1);
+  GetKeyStates(states);
+  EXPECT_EQ(states[44], 0);
+  // A key held across reads goes up with its release.
+  HeadlessKey(20, 45, true);
+  HeadlessKey(30, 45, false);
+  WaitMilliseconds(5);
+  EXPECT_EQ(IsKeyDown(45), 1);
+  WaitMilliseconds(10);
+  EXPECT_EQ(IsKeyDown(45), 0);
+}

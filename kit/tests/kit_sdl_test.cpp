@@ -97,6 +97,12 @@ TEST_F(SdlKit, KeysFromTheEventQueueSetTheStateByDirectInputCode) {
   ProcessMessage();
   EXPECT_EQ(IsKeyDown(208), 0);
   EXPECT_EQ(IsKeyDown(1), 1);
+  // A tap within one pump (as xdotool key sends it) is still seen once.
+  PushKey(SDL_SCANCODE_Z, true);
+  PushKey(SDL_SCANCODE_Z, false);
+  ProcessMessage();
+  EXPECT_EQ(IsKeyDown(44), 1);
+  EXPECT_EQ(IsKeyDown(44), 0);
 }
 
 TEST_F(SdlKit, QuitMakesEveryPumpFailAndWaitsReturnAtOnce) {
