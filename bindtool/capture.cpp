@@ -29,7 +29,7 @@ void Assign(KeyBinding code, const std::string& caption) {
 
 void PollLoop() {
   while (Run_flag) {
-    YieldToWindowEvents();
+    YieldToWindowEvents(true);
     if (ProgramEnded()) return;
     const int n = PadCount();
     for (int p = 1; p <= n; ++p) {

@@ -17,7 +17,11 @@ MessageBoxFunction messageBoxFunction = nullptr;
 EndProgramFunction endProgramFunction = nullptr;
 bool programEnded = false;
 
-// A 1 ms timer bounds every wait for events in YieldToWindowEvents.
+// A timer bounds every idle wait for events in YieldToWindowEvents. Window
+// events end the wait at once, so keys are seen without delay; pads are read
+// at least every IdleWaitMs. Each wake costs some 50 to 70 microseconds: a
+// 1 ms bound would spend 5 to 6% of a core, 5 ms stays near 2%.
+constexpr int IdleWaitMs = 5;
 QTimer* yieldPace = nullptr;
 
 }  // namespace
@@ -34,11 +38,15 @@ void ShowMessageBox(const std::string& text) {
   box.exec();
 }
 
-void YieldToWindowEvents() {
+void YieldToWindowEvents(bool idle) {
+  if (!idle) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
   if (!yieldPace) {
     yieldPace = new QTimer(QCoreApplication::instance());
     yieldPace->setTimerType(Qt::PreciseTimer);
-    yieldPace->setInterval(1);
+    yieldPace->setInterval(IdleWaitMs);
     yieldPace->start();
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -7,9 +7,10 @@
 // A modal box with an OK button only, no icon, captioned "Padwright".
 void ShowMessageBox(const std::string& text);
 
-// Serves pending window events; waits at most about 1 ms when none is pending,
-// so a loop that yields on every pass leaves the CPU idle.
-void YieldToWindowEvents();
+// Serves pending window events. With idle, first waits for one when none is
+// pending, at most 5 ms, so a loop that idles once per pass leaves the CPU
+// free while still seeing every event at once.
+void YieldToWindowEvents(bool idle = false);
 
 // Ends the program at once: no further event is handled.
 void EndProgram(int exitCode);
