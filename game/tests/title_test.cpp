@@ -52,8 +52,8 @@ TEST_F(TitleTest, StartsOnTheSolitaireLabelAndEscapeEndsWithCodeZero) {
   // rank.vlt was missing, so start-up wrote the default ranking: 3000 first, 6:00 tenth.
   const std::vector<uint8_t> rank = ReadFileBytes("rank.vlt");
   ASSERT_EQ(rank.size(), static_cast<size_t>(RankingFileSize));
-  EXPECT_EQ(rank[0] | rank[1] << 8, 3000);
-  EXPECT_EQ(rank[58] | rank[59] << 8, 360);
+  EXPECT_EQ(rank[0] | rank[1] << 8, 3000) << "rank.vlt was created without the default ranking";
+  EXPECT_EQ(rank[58] | rank[59] << 8, 360) << "rank.vlt was created without the default ranking";
   SaveShot(last, "title-solitaire.png");
 }
 

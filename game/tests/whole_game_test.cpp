@@ -169,6 +169,13 @@ TEST_F(WholeGameTest, WindowClosedInAGameEndsTheProgramAfterThatStep) {
   EXPECT_LT(HeadlessNow(), 5200u);
 }
 
+TEST_F(WholeGameTest, EscapeInAGameEndsTheProgramWithCodeZero) {
+  PressKey(100, KeyZ);
+  HeadlessKey(5000, KeyEscape, true);
+  EXPECT_EQ(RunProgramExpectingEnd(), 0);
+  EXPECT_LT(HeadlessNow(), 5200u);
+}
+
 TEST_F(WholeGameTest, RankingScreenClosesOnlyOnTheOpenersButtonB) {
   UseBuiltArt();
   PressKey(100, KeyRight);
