@@ -76,7 +76,7 @@ bool OpenWindow(const KitWindowSettings&) {
 }
 void CloseWindow() {}
 
-void Present(const uint32_t* pixels) {
+void Present(const uint32_t* pixels, const bool*) {
   ++presentCount;
   HeadlessFrame frame;
   frame.atMs = clockMs;

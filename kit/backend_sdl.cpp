@@ -3,8 +3,10 @@
 // queue, clock and joysticks.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
@@ -12,7 +14,13 @@
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Rect frameRect = {0, 0, KitScreenWidth, KitScreenHeight};  // where the frame lies in the window
+SDL_Rect frameRect = {0, 0, KitScreenWidth, KitScreenHeight};
+// The frame last shown: a present of the same picture into a window that
+// still shows it is skipped (the title presents one still frame 60 times a
+// second).
+std::vector<uint32_t> shownFrame;
+SDL_Surface* shownSurface = nullptr;  // the window surface it was shown in
+bool windowStale = true;              // where the frame lies in the window
 bool focused = true;
 bool runWhileInactive = true;
 
@@ -48,6 +56,9 @@ void HandleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) KitOnWindowClosed();
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        windowStale = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -111,6 +122,8 @@ bool OpenWindow(const KitWindowSettings& settings) {
   focused = true;
   runWhileInactive = settings.runWhileInactive;
   padsChanged = true;
+  windowStale = true;
+  shownSurface = nullptr;
   PumpEvents(0);
   return true;
 }
@@ -135,9 +148,33 @@ SDL_Rect LetterboxRect(int w, int h) {
   return rect;
 }
 
-void Present(const uint32_t* pixels) {
+// Which rows of the frame differ from the one shown; only rows the kit
+// wrote since the last present can.
+bool FindChangedRows(const uint32_t* pixels, const bool* written, bool* differs) {
+  bool any = false;
+  for (int y = 0; y < KitScreenHeight; ++y) {
+    const size_t at = static_cast<size_t>(y) * KitScreenWidth;
+    differs[y] = written[y] &&
+                 std::memcmp(&shownFrame[at], pixels + at, KitScreenWidth * sizeof(uint32_t)) != 0;
+    any = any || differs[y];
+  }
+  return any;
+}
+
+void Present(const uint32_t* pixels, const bool* changedRows) {
   SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
   if (!target) return;
+  if (target != shownSurface) windowStale = true;  // a new surface holds nothing yet
+  bool differs[KitScreenHeight];
+  if (windowStale || shownFrame.size() != static_cast<size_t>(KitScreenWidth) * KitScreenHeight) {
+    std::fill(std::begin(differs), std::end(differs), true);
+  } else if (!FindChangedRows(pixels, changedRows, differs)) {
+    return;  // the window already shows this picture
+  }
+  const bool whole = windowStale;
+  shownFrame.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
+  shownSurface = target;
+  windowStale = false;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<uint32_t*>(pixels), KitScreenWidth, KitScreenHeight, 32, KitScreenWidth * 4,
       SDL_PIXELFORMAT_RGB888);
@@ -149,6 +186,7 @@ void Present(const uint32_t* pixels) {
     frameRect = {0, 0, KitScreenWidth, KitScreenHeight};
     if (sameLayout && SDL_LockSurface(target) == 0) {  // rows straight into the window
       for (int y = 0; y < KitScreenHeight; ++y) {
+        if (!whole && !differs[y]) continue;
         std::memcpy(static_cast<uint8_t*>(target->pixels) + y * target->pitch,
                     pixels + y * KitScreenWidth, KitScreenWidth * 4);
       }

@@ -15,6 +15,17 @@ uint32_t backBuffer[PixelCount];
 // unless a screen-filling opaque image comes first (the title's every pass).
 bool clearPending = false;
 
+// Row bookkeeping, so a frame that redraws a full-screen image and a few
+// labels costs the rows that changed, not the whole screen:
+// - rows written since the last present (the present compares only these);
+// - the image that last filled the whole screen, and the rows written since
+//   (drawing that image again copies only those).
+bool rowsSincePresent[KitScreenHeight];
+bool rowsSinceFill[KitScreenHeight];
+int fillImage = -1;
+uint64_t fillVersion = 0;
+uint64_t nextImageVersion = 1;
+
 constexpr int MaxImages = 4096;
 std::vector<KitImage> images;  // index = handle
 
@@ -39,10 +50,26 @@ bool ClipToScreen(int x, int y, int w, int h, Clip* clip) {
 
 uint32_t* BackBufferPixels() {
   if (clearPending) {
-    std::memset(backBuffer, 0, sizeof backBuffer);
     clearPending = false;
+    std::memset(backBuffer, 0, sizeof backBuffer);
+    MarkBackBufferRows(0, KitScreenHeight);
   }
   return backBuffer;
+}
+
+void MarkBackBufferRows(int top, int bottom) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, KitScreenHeight);
+  for (int y = top; y < bottom; ++y) rowsSincePresent[y] = rowsSinceFill[y] = true;
+}
+
+const bool* BackBufferRowsChanged() {
+  BackBufferPixels();
+  return rowsSincePresent;
+}
+
+void ForgetBackBufferChanges() {
+  std::fill(std::begin(rowsSincePresent), std::end(rowsSincePresent), false);
 }
 
 int CurrentBlendAlpha() {
@@ -51,6 +78,7 @@ int CurrentBlendAlpha() {
 
 int AddImage(KitImage&& image) {
   image.used = true;
+  image.version = nextImageVersion++;
   for (size_t i = 0; i < images.size(); ++i) {
     if (!images[i].used) {
       images[i] = std::move(image);
@@ -69,6 +97,7 @@ KitImage* ImageOfHandle(int handle) {
 
 void ReleaseAllImages() {
   images.clear();
+  fillImage = -1;
 }
 
 int SetDrawTarget(int target) {
@@ -93,6 +122,27 @@ int SetBlendMode(int mode, int alpha) {
   return 0;
 }
 
+namespace {
+
+// An opaque 640x480 image at (0, 0): every pixel is written, so a pending
+// clear is dropped (it was never carried out); when the same image filled the
+// screen last, only the rows written since then are copied again.
+void FillScreenWith(int handle, const KitImage& source) {
+  const bool again = fillImage == handle && fillVersion == source.version;
+  clearPending = false;
+  for (int y = 0; y < KitScreenHeight; ++y) {
+    if (again && !rowsSinceFill[y]) continue;
+    std::memcpy(&backBuffer[y * KitScreenWidth], &source.pixels[y * KitScreenWidth],
+                KitScreenWidth * sizeof(uint32_t));
+    rowsSincePresent[y] = true;
+    rowsSinceFill[y] = false;
+  }
+  fillImage = handle;
+  fillVersion = source.version;
+}
+
+}  // namespace
+
 int DrawImage(int x, int y, int image, int transparent) {
   const KitImage* source = ImageOfHandle(image);
   if (!source) return -1;
@@ -101,10 +151,13 @@ int DrawImage(int x, int y, int image, int transparent) {
   const uint32_t alpha = static_cast<uint32_t>(CurrentBlendAlpha());
   const bool skipBlack = transparent != 0;
   const bool opaque = alpha == 255 && !source->hasAlpha && !skipBlack;
-  if (opaque && clip.width == KitScreenWidth && clip.height == KitScreenHeight) {
-    clearPending = false;  // every pixel is written below
+  if (opaque && x == 0 && y == 0 && source->width == KitScreenWidth &&
+      source->height == KitScreenHeight) {
+    FillScreenWith(image, *source);
+    return 0;
   }
   uint32_t* screen = BackBufferPixels();
+  MarkBackBufferRows(clip.dstY, clip.dstY + clip.height);
   for (int row = 0; row < clip.height; ++row) {
     const uint32_t* src = &source->pixels[(clip.srcY + row) * source->width + clip.srcX];
     uint32_t* dst = &screen[(clip.dstY + row) * KitScreenWidth + clip.dstX];
@@ -136,6 +189,8 @@ void FillSpan(int x1, int y1, int x2, int y2, uint32_t colour, uint32_t alpha) {
   y1 = std::max(y1, 0);
   x2 = std::min(x2, KitScreenWidth);
   y2 = std::min(y2, KitScreenHeight);
+  if (x1 >= x2 || y1 >= y2) return;
+  MarkBackBufferRows(y1, y2);
   for (int y = y1; y < y2; ++y) {
     uint32_t* dst = &BackBufferPixels()[y * KitScreenWidth];
     if (alpha == 255) {
@@ -186,6 +241,7 @@ int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image, int) {
   if (!ClipToScreen(x1, y1, std::min(x2 - x1, target->width), std::min(y2 - y1, target->height),
                     &clip))
     return 0;
+  target->version = nextImageVersion++;
   if (target->hasAlpha) {
     for (uint32_t& pixel : target->pixels) pixel &= 0xFFFFFFu;
     target->hasAlpha = false;

@@ -21,11 +21,13 @@ struct KitWindowSettings {
 struct KitBackend {
   bool (*openWindow)(const KitWindowSettings& settings);  // false: no window
   void (*closeWindow)();
-  void (*present)(const uint32_t* pixels);  // KitScreenWidth x KitScreenHeight, 0x00RRGGBB
-  void (*pump)();                           // one message pump; may wait up to about 1 ms
-  void (*wait)(uint32_t ms);                // waits, pumping; returns early after a close
-  uint32_t (*now)();                        // milliseconds
-  uint32_t (*padBits)(int pad);             // 1..9; 0 when not attached
+  // KitScreenWidth x KitScreenHeight, 0x00RRGGBB; rows not marked in
+  // changedRows hold what the previous present showed.
+  void (*present)(const uint32_t* pixels, const bool* changedRows);
+  void (*pump)();                // one message pump; may wait up to about 1 ms
+  void (*wait)(uint32_t ms);     // waits, pumping; returns early after a close
+  uint32_t (*now)();             // milliseconds
+  uint32_t (*padBits)(int pad);  // 1..9; 0 when not attached
   void (*startTextInput)(int x, int y, int height);
   void (*stopTextInput)();
   [[noreturn]] void (*endProgram)(int exitCode);
@@ -63,10 +65,15 @@ int DirectInputScanCode(int sdlScancode);
 // --- Back buffer, images, drawing --------------------------------------------
 
 uint32_t* BackBufferPixels();  // 640 x 480, 0x00RRGGBB
+// Code that writes into the back buffer marks the rows [top, bottom) it wrote.
+void MarkBackBufferRows(int top, int bottom);
+const bool* BackBufferRowsChanged();  // KitScreenHeight flags: written since the last present
+void ForgetBackBufferChanges();
 
 struct KitImage {
   bool used;
-  bool hasAlpha;  // the top byte of each pixel is its opacity
+  bool hasAlpha;     // the top byte of each pixel is its opacity
+  uint64_t version;  // new for each image and each change of its pixels
   int width;
   int height;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, or 0xAARRGGBB with hasAlpha

@@ -56,6 +56,7 @@ void RemoveLastCharacter(std::string* line) {
 void DrawEntry(const std::vector<uint32_t>& screen, int x, int y, const std::string& line,
                const std::string& compositionUtf8, bool caretOn) {
   std::memcpy(BackBufferPixels(), screen.data(), screen.size() * sizeof(uint32_t));
+  MarkBackBufferRows(0, KitScreenHeight);
   const uint32_t white = MakeColorValue(255, 255, 255);
   const int height = TextLineHeight();
   DrawTextAt(x, y, line.c_str(), white, 0);
@@ -138,6 +139,7 @@ int InputLineModal(int x, int y, int maxBytes, char* buffer, int cancelable) {
   StopLineCapture();
 
   std::memcpy(BackBufferPixels(), screen.data(), screen.size() * sizeof(uint32_t));
+  MarkBackBufferRows(0, KitScreenHeight);
   PresentBackBuffer();
   if (result == 0) {
     std::memcpy(buffer, line.data(), line.size());

@@ -112,7 +112,10 @@ int GetMilliseconds(int) {
 }
 
 void PresentBackBuffer() {
-  if (running) backend->present(BackBufferPixels());
+  if (!running) return;
+  const bool* changedRows = BackBufferRowsChanged();
+  backend->present(BackBufferPixels(), changedRows);
+  ForgetBackBufferChanges();
 }
 
 int CopyFrame() {

@@ -155,3 +155,31 @@ TEST_F(KitDraw, OnlyTheNewestFramesAreKept) {
   EXPECT_EQ(HeadlessLastFrame().pixels[0], 9u);
   HeadlessKeepFrames(256);
 }
+
+TEST_F(KitDraw, RedrawingTheSameFullScreenImageRestoresEveryRowDrawnOver) {
+  const int snapshot = CreateBlankImage(640, 480);
+  for (int y = 0; y < 480; y += 4) DrawRectangle(0, y, 640, y + 2, 0x336699, 1);
+  CaptureDrawTarget(0, 0, 640, 480, snapshot, 1);
+  const std::vector<uint32_t> picture = HeadlessBackBuffer();
+  for (int pass = 0; pass < 3; ++pass) {
+    ClearDrawTarget();
+    DrawImage(0, 0, snapshot, 0);
+    EXPECT_EQ(HeadlessBackBuffer(), picture) << pass;
+    DrawRectangle(100, 50 + pass * 100, 200, 60 + pass * 100, 0xFF0000, 1);
+    DrawTextAt(10, 400, "label", 0xFFFFFF);
+    CopyFrame();
+  }
+  // The image changed by a capture is drawn as it is now.
+  ClearDrawTarget();
+  DrawRectangle(0, 0, 640, 480, 0x00FF00, 1);
+  CaptureDrawTarget(0, 0, 640, 480, snapshot, 1);
+  ClearDrawTarget();
+  EXPECT_EQ(Pixel(10, 10), 0u);
+  DrawImage(0, 0, snapshot, 0);
+  EXPECT_EQ(Pixel(10, 1), 0x00FF00u);
+  EXPECT_EQ(Pixel(10, 479), 0x00FF00u);
+  // A clear with no image after it is black everywhere.
+  ClearDrawTarget();
+  CopyFrame();
+  for (uint32_t p : HeadlessLastFrame().pixels) ASSERT_EQ(p, 0u);
+}

@@ -191,3 +191,47 @@ TEST_F(SdlKit, PadsAreVirtualJoysticksInDeviceOrder) {
   ProcessMessage();
   EXPECT_EQ(GetPadBits(1), 0u);
 }
+
+namespace {
+
+SDL_Window* KitWindow() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+uint32_t WindowPixel(SDL_Window* window, int x, int y) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+  Uint8 r, g, b;
+  SDL_GetRGB(reinterpret_cast<const uint32_t*>(row)[x], surface->format, &r, &g, &b);
+  return static_cast<uint32_t>(r) << 16 | g << 8 | b;
+}
+
+}  // namespace
+
+TEST_F(SdlKit, PresentsReachTheWindowAndScaleWithItsSize) {
+  SDL_Window* window = KitWindow();
+  ASSERT_NE(window, nullptr);
+  DrawRectangle(0, 0, 640, 480, 0xFF0000, 1);
+  CopyFrame();
+  EXPECT_EQ(WindowPixel(window, 320, 240), 0xFF0000u);
+  DrawRectangle(0, 200, 640, 260, 0x0000FF, 1);
+  FlipFrame();
+  EXPECT_EQ(WindowPixel(window, 320, 240), 0x0000FFu);
+  EXPECT_EQ(WindowPixel(window, 320, 100), 0xFF0000u);
+  FlipFrame();  // the same picture again
+  EXPECT_EQ(WindowPixel(window, 320, 240), 0x0000FFu);
+
+  SDL_SetWindowSize(window, 1280, 480);  // wider: bars left and right
+  ProcessMessage();
+  CopyFrame();
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_EQ(surface->w, 1280);
+  EXPECT_EQ(WindowPixel(window, 100, 240), 0u);
+  EXPECT_EQ(WindowPixel(window, 1180, 240), 0u);
+  EXPECT_EQ(WindowPixel(window, 640, 100), 0xFF0000u);
+  EXPECT_EQ(WindowPixel(window, 640, 240), 0x0000FFu);
+  EXPECT_EQ(HeadlessBackBuffer()[240 * 640 + 320], 0x0000FFu) << "the back buffer keeps its size";
+}
