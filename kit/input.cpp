@@ -81,9 +81,15 @@ void StartLineCapture() {
   lineCapture = true;
 }
 
+// The entry has used the presses made while it ran: a key already released
+// goes up now instead of reading as down once more afterwards.
 void StopLineCapture() {
   lineCapture = false;
   lineEvents.clear();
+  for (int i = 0; i < KeyCount; ++i) {
+    if (releaseWaiting[i]) keyDown[i] = false;
+    releaseWaiting[i] = pressUnseen[i] = false;
+  }
 }
 
 bool NextLineEvent(KitLineEvent* event) {

@@ -113,6 +113,14 @@ TEST_F(KitLineInput, ScreenIsPutBackAndPresented) {
   EXPECT_LT(HeadlessPresentCount(), 20u) << "presents only when the entry changes";
 }
 
+TEST_F(KitLineInput, TheConfirmingEnterIsNotSeenAgainAfterwards) {
+  HeadlessText(5, "a");
+  Press(10, Enter);
+  EXPECT_EQ(RunEntry(10).result, 0);
+  WaitMilliseconds(5);
+  EXPECT_EQ(IsKeyDown(Enter), 0);
+}
+
 TEST_F(KitLineInput, WindowClosedFirstWritesNothing) {
   DrawRectangle(0, 0, 640, 480, 0x204060, 1);
   const std::vector<uint32_t> before = HeadlessBackBuffer();
