@@ -408,15 +408,17 @@ DiResult DiGetDeviceState(DiDevice device, uint32_t size, void* data) {
 
 void DiSetWindowActive(DiWindow window, bool active) {
   if (window == 0) return;
+  // Only active windows are kept: a window not listed is inactive.
   WindowRecord* record = nullptr;
   for (WindowRecord& w : windows)
     if (w.window == window) record = &w;
-  for (WindowRecord& w : windows)
-    if (!record && w.window == 0) record = &w;
-  if (!record) return;
-  record->window = window;
-  record->active = active;
-  if (active) return;
+  if (active) {
+    for (WindowRecord& w : windows)
+      if (!record && w.window == 0) record = &w;
+    if (record) *record = {window, true};
+    return;
+  }
+  if (record) *record = {};
   // The foreground devices of this window are taken away, and the keyboard
   // that the window fed reads every key as up.
   for (DeviceRecord& d : devices) {

@@ -135,7 +135,7 @@ void ToolTest::Play(std::vector<Step> steps, int timeoutMs) {
 void ToolTest::WriteKeyFile(const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen("key.ini", "wb");
   ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 

@@ -124,6 +124,23 @@ TEST_F(DinputTest, ForegroundDevicesFollowTheWindow) {
   EXPECT_EQ(DiPoll(pad), DIERR_NOTACQUIRED);
 }
 
+TEST_F(DinputTest, WindowsComeAndGoWithoutLimit) {
+  // A window that is closed leaves the foreground for good; many windows in
+  // turn must each still be able to take the devices.
+  DiDevice kb = 0;
+  ASSERT_EQ(DiCreateDevice(di, GUID_SysKeyboard, &kb), DI_OK);
+  ASSERT_EQ(DiSetDataFormat(kb, c_dfDIKeyboard), DI_OK);
+  for (DiWindow w = 0x100; w < 0x100 + 40; ++w) {
+    ASSERT_EQ(DiSetCooperativeLevel(kb, w, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    EXPECT_EQ(DiAcquire(kb), DIERR_OTHERAPPHASPRIO) << w;
+    DiSetWindowActive(w, true);
+    EXPECT_EQ(DiAcquire(kb), DI_OK) << w;
+    DiSetWindowActive(w, false);
+    EXPECT_EQ(DiPoll(kb), DIERR_INPUTLOST) << w;
+    EXPECT_EQ(DiUnacquire(kb), DI_NOEFFECT);
+  }
+}
+
 TEST_F(DinputTest, CooperativeLevelsAreChecked) {
   AttachPad(2, 2);
   DiDevice pad = PadDevice(0);
