@@ -86,14 +86,16 @@ void ReleaseAllImages();
 // Current blend: 255 = opaque.
 int CurrentBlendAlpha();
 
-// Blends colour (0x00RRGGBB) over dst at opacity 0..255.
-inline uint32_t BlendChannel(uint32_t src, uint32_t dst, uint32_t alpha) {
-  return (src * alpha + dst * (255 - alpha) + 127) / 255;
-}
+// Blends colour (0x00RRGGBB) over dst at opacity 0..255, each channel
+// rounded to the nearest of (src * alpha + dst * (255 - alpha)) / 255; red
+// and blue share one multiply (16 bits apart), green has its own.
 inline uint32_t BlendPixel(uint32_t dst, uint32_t src, uint32_t alpha) {
-  return BlendChannel((src >> 16) & 0xFF, (dst >> 16) & 0xFF, alpha) << 16 |
-         BlendChannel((src >> 8) & 0xFF, (dst >> 8) & 0xFF, alpha) << 8 |
-         BlendChannel(src & 0xFF, dst & 0xFF, alpha);
+  const uint32_t inverse = 255 - alpha;
+  uint32_t rb = (src & 0xFF00FFu) * alpha + (dst & 0xFF00FFu) * inverse + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  uint32_t g = (src & 0xFF00u) * alpha + (dst & 0xFF00u) * inverse + 0x8000u;
+  g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
+  return rb | g;
 }
 
 void PresentBackBuffer();
