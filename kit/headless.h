@@ -17,11 +17,11 @@ uint32_t HeadlessNow();
 void HeadlessSetPumpStep(uint32_t ms);
 
 // Scripted input; an event takes effect at the first pump at or after atMs.
-void HeadlessKey(uint32_t atMs, int scanCode, bool down);        // DirectInput scan code
-void HeadlessPad(uint32_t atMs, int pad, uint32_t padBits);      // pad 1..9 state from then on
-void HeadlessText(uint32_t atMs, const std::string& utf8);       // committed text input
+void HeadlessKey(uint32_t atMs, int scanCode, bool down);          // DirectInput scan code
+void HeadlessPad(uint32_t atMs, int pad, uint32_t padBits);        // pad 1..9 state from then on
+void HeadlessText(uint32_t atMs, const std::string& utf8);         // committed text input
 void HeadlessComposition(uint32_t atMs, const std::string& utf8);  // input-method preedit
-void HeadlessCloseWindow(uint32_t atMs);                         // the user closes the window
+void HeadlessCloseWindow(uint32_t atMs);                           // the user closes the window
 void HeadlessClearScript();
 
 // Frames: every CopyFrame / FlipFrame appends the back buffer (640x480,
@@ -31,8 +31,8 @@ struct HeadlessFrame {
   uint32_t atMs;                 // virtual time of the present
   std::vector<uint32_t> pixels;  // 640 * 480, row by row
 };
-size_t HeadlessPresentCount();      // presents since StartKit or the last clear
-size_t HeadlessFrameCount();        // frames kept
+size_t HeadlessPresentCount();                       // presents since StartKit or the last clear
+size_t HeadlessFrameCount();                         // frames kept
 const HeadlessFrame& HeadlessFrameAt(size_t index);  // 0 = oldest kept
 const HeadlessFrame& HeadlessLastFrame();
 void HeadlessKeepFrames(size_t maxFrames);  // how many of the newest frames to keep (0: all)

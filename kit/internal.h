@@ -30,7 +30,7 @@ struct KitBackend {
   uint32_t (*padBits)(int pad);  // 1..9; 0 when not attached
   void (*startTextInput)(int x, int y, int height);
   void (*stopTextInput)();
-  [[noreturn]] void (*endProgram)(int exitCode);
+  void (*endProgram)(int exitCode);  // does not return
 };
 
 const KitBackend& SdlBackend();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "kit/headless.h"
@@ -93,6 +94,7 @@ int EndKit() {
 
 void EndProgram(int exitCode) {
   ActiveBackend().endProgram(exitCode);
+  std::abort();  // neither backend comes back
 }
 
 int ProcessMessage() {
