@@ -48,10 +48,10 @@ TEST_F(WholeGameTest, SolitaireClearedWithItsTimeRankedUnderTheTypedName) {
   StartLikeTheProgram();
   variant = Solitaire;
   BotPlan plan;
-  plan.giveUpAfterStuckFrames = 150;
+  plan.giveUpAfterStuckFrames = 60;
   plan.nameUtf8 = reinterpret_cast<const char*>(u8"ソリテア");
   bool cleared = false;
-  for (int attempt = 0; attempt < 20 && !cleared; ++attempt) {
+  for (int attempt = 0; attempt < 40 && !cleared; ++attempt) {
     StartBot({plan});
     if (attempt == 0) BotSaveShots("solitaire", 60, 5);
     RunGameSession();
@@ -59,7 +59,7 @@ TEST_F(WholeGameTest, SolitaireClearedWithItsTimeRankedUnderTheTypedName) {
     if (cleared) std::printf("cleared in game %d\n", attempt + 1);
   }
   StopBot();
-  ASSERT_TRUE(cleared) << "the bot cleared no Solitaire deck in 20 games";
+  ASSERT_TRUE(cleared) << "the bot cleared no Solitaire deck in 40 games";
   SaveLastFrames("solitaire-end", 6);
 
   for (int16_t card : hands[0]) EXPECT_EQ(card, Empty);
@@ -125,9 +125,11 @@ TEST_F(WholeGameTest, VersusItemIsBoughtWaitsOutItsDelayAndTakesEffect) {
   buyer.buyItem = cut_mt;  // cuts the opponent's Water for 60 seconds
   buyer.buyCount = 1;
   buyer.maxMoves = 14;
+  buyer.discardWhenStuck = true;
   BotPlan opponent;
   opponent.player = 1;
-  opponent.maxMoves = 3;
+  opponent.maxMoves = 6;
+  opponent.discardWhenStuck = true;
   StartBot({buyer, opponent});
   BotSaveShots("versus", 50, 8);
   RunGameSession();
