@@ -14,13 +14,15 @@
 namespace {
 
 SDL_Window* window = nullptr;
+// Where the frame lies in the window.
 SDL_Rect frameRect = {0, 0, KitScreenWidth, KitScreenHeight};
 // The frame last shown: a present of the same picture into a window that
 // still shows it is skipped (the title presents one still frame 60 times a
 // second).
 std::vector<uint32_t> shownFrame;
 SDL_Surface* shownSurface = nullptr;  // the window surface it was shown in
-bool windowStale = true;              // where the frame lies in the window
+bool windowStale = true;              // the window may no longer show it
+bool repaintWanted = false;           // uncovered or resized: show it again now
 bool focused = true;
 bool runWhileInactive = true;
 
@@ -58,7 +60,7 @@ void HandleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        windowStale = true;
+        windowStale = repaintWanted = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -83,6 +85,19 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
+void Present(const uint32_t* pixels, const bool* changedRows);
+
+// Shows the last frame again, so a window uncovered during a long wait does
+// not stay empty until the game's next present.
+void RepaintShownFrame() {
+  repaintWanted = false;
+  if (shownFrame.empty()) return;
+  const std::vector<uint32_t> frame = shownFrame;
+  bool allRows[KitScreenHeight];
+  std::fill(std::begin(allRows), std::end(allRows), true);
+  Present(frame.data(), allRows);
+}
+
 // Handles what is queued; when nothing was, gives the CPU back for waitMs.
 void PumpEvents(int waitMs) {
   SDL_Event event;
@@ -92,6 +107,7 @@ void PumpEvents(int waitMs) {
     handled = true;
   }
   if (padsChanged) RefreshPads();
+  if (repaintWanted) RepaintShownFrame();
   if (!handled && waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
 }
 
@@ -123,6 +139,8 @@ bool OpenWindow(const KitWindowSettings& settings) {
   runWhileInactive = settings.runWhileInactive;
   padsChanged = true;
   windowStale = true;
+  repaintWanted = false;
+  shownFrame.clear();
   shownSurface = nullptr;
   PumpEvents(0);
   return true;

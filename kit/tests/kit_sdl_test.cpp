@@ -225,13 +225,14 @@ TEST_F(SdlKit, PresentsReachTheWindowAndScaleWithItsSize) {
   EXPECT_EQ(WindowPixel(window, 320, 240), 0x0000FFu);
 
   SDL_SetWindowSize(window, 1280, 480);  // wider: bars left and right
-  ProcessMessage();
-  CopyFrame();
+  ProcessMessage();                      // shows the last frame again at the new size
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   ASSERT_EQ(surface->w, 1280);
   EXPECT_EQ(WindowPixel(window, 100, 240), 0u);
   EXPECT_EQ(WindowPixel(window, 1180, 240), 0u);
   EXPECT_EQ(WindowPixel(window, 640, 100), 0xFF0000u);
+  EXPECT_EQ(WindowPixel(window, 640, 240), 0x0000FFu);
+  CopyFrame();
   EXPECT_EQ(WindowPixel(window, 640, 240), 0x0000FFu);
   EXPECT_EQ(HeadlessBackBuffer()[240 * 640 + 320], 0x0000FFu) << "the back buffer keeps its size";
 }
