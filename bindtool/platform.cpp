@@ -1,6 +1,6 @@
 #include "platform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +36,12 @@ void ShowMessageBox(const std::string& text) {
                   parent);
   box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles give the button an icon
   box.exec();
+  // Back to the window the box was over. Without a window manager the X
+  // focus may never have left it, so no focus event would make it active.
+  if (parent) {
+    parent->activateWindow();
+    QApplication::setActiveWindow(parent);
+  }
 }
 
 void YieldToWindowEvents(bool idle) {
