@@ -117,6 +117,9 @@ class KeyCapture : public QObject {
 
 Form1Widget* form = nullptr;
 KeyCapture* keyCapture = nullptr;
+// Set by the handlers that end the program: a second click that comes during
+// the release's yield must not save or release again.
+bool leaving = false;
 
 QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top, int width, int height) {
   QLabel* label = new QLabel(QString::fromUtf8(text), parent);
@@ -225,6 +228,7 @@ void EnsureForm1() {
   font.setPixelSize(11);
   QApplication::setFont(font);
   form = new Form1Widget;
+  leaving = false;
   keyCapture = new KeyCapture;
   QCoreApplication::instance()->installEventFilter(keyCapture);
   DiSetWindowActive(Form1Handle(), false);
@@ -328,6 +332,8 @@ void Deadzone_Change() {
 }
 
 void OK_btn_Click() {
+  if (leaving) return;
+  leaving = true;
   Run_flag = false;
   SaveKeys();
   if (ProgramEnded()) return;  // the save failed and ended the program
@@ -336,6 +342,8 @@ void OK_btn_Click() {
 }
 
 void Chancel_btn_Click() {
+  if (leaving) return;
+  leaving = true;
   Run_flag = false;
   ReleaseDX();
   EndProgram(0);

@@ -151,9 +151,13 @@ TEST_F(PadwrightTest, TheListOfPadsNamesEachPad) {
             "Found Joystick: 3\r\n1:" + name + "\r\n2:" + name + "\r\n3:" + name + "\r\n");
 }
 
-TEST_F(PadwrightTest, OkWithTheDefaultsWritesExactly32Bytes) {
+TEST_F(PadwrightTest, OkWithTheDefaultsWritesExactly32BytesOnce) {
   Start();
-  Play({Pause(300), Do([] { Click("OK_btn"); })});
+  Play({Pause(300), Do([] {
+          // A second click served by the release's yield neither saves nor ends again.
+          QTimer::singleShot(0, [] { Click("OK_btn"); });
+          Click("OK_btn");
+        })});
   EXPECT_EQ(ReadKeyFile(), DefaultFile);
   EXPECT_EQ(endCodes, std::vector<int>{0});
 }
