@@ -81,13 +81,15 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 void DefaultRanking() {
+  // Each name slot is copied whole from one zero-filled slot. (With the names
+  // cleared by memset and then written by memcpy, GCC 12 at -O1 and above
+  // dropped the call to this function from LoadRanking.)
+  static const char DefaultName[RankingNameSlot] = "COM";
   for (int i = 0; i < RankingEntries; ++i) {
     ranking.bestScores[i] = 3000 - 300 * i;
     ranking.bestTimes[i] = int16_t(90 + 30 * i);
-    std::memset(ranking.scoreNames[i], 0, RankingNameSlot);
-    std::memset(ranking.timeNames[i], 0, RankingNameSlot);
-    std::memcpy(ranking.scoreNames[i], "COM", 3);
-    std::memcpy(ranking.timeNames[i], "COM", 3);
+    std::memcpy(ranking.scoreNames[i], DefaultName, RankingNameSlot);
+    std::memcpy(ranking.timeNames[i], DefaultName, RankingNameSlot);
   }
 }
 
