@@ -334,6 +334,7 @@ void Deadzone_Change() {
 void OK_btn_Click() {
   if (leaving) return;
   leaving = true;
+  form->ActiveCheck_T->stop();  // no restart of capture while leaving
   Run_flag = false;
   SaveKeys();
   if (ProgramEnded()) return;  // the save failed and ended the program
@@ -344,6 +345,7 @@ void OK_btn_Click() {
 void Chancel_btn_Click() {
   if (leaving) return;
   leaving = true;
+  form->ActiveCheck_T->stop();  // no restart of capture while leaving
   Run_flag = false;
   ReleaseDX();
   EndProgram(0);
