@@ -24,6 +24,10 @@ SDL_Surface* shownSurface = nullptr;  // the window surface it was shown in
 bool windowStale = true;              // the window may no longer show it
 bool repaintWanted = false;           // uncovered or resized: show it again now
 bool focused = true;
+Uint64 lastPumpMs = 0;
+// A loop that spins on ProcessMessage reads the window system's queue every
+// few milliseconds and only sleeps in between: events wait at most this long.
+constexpr Uint64 PumpIntervalMs = 4;
 bool runWhileInactive = true;
 
 constexpr int MaxPads = 9;
@@ -106,6 +110,7 @@ void PumpEvents(int waitMs) {
     HandleEvent(event);
     handled = true;
   }
+  lastPumpMs = SDL_GetTicks64();
   if (padsChanged) RefreshPads();
   if (repaintWanted) RepaintShownFrame();
   if (!handled && waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
@@ -238,6 +243,20 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
 // While the window is not active and the game must not run then, the pump
 // holds the game until the window is active again or closed.
 void Pump() {
+  if (SDL_GetTicks64() - lastPumpMs < PumpIntervalMs) {
+    // What is in SDL's own queue already is handled now; the window system
+    // is read again at the next interval.
+    SDL_Event event;
+    bool handled = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      HandleEvent(event);
+      handled = true;
+    }
+    if (padsChanged) RefreshPads();
+    if (repaintWanted) RepaintShownFrame();
+    if (!handled) SDL_Delay(1);
+    return;
+  }
   PumpEvents(1);
   while (!runWhileInactive && !focused && !KitWindowClosed()) PumpEvents(50);
 }
