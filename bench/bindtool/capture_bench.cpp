@@ -102,8 +102,8 @@ void BM_CpuWhileCapturing(benchmark::State& state) {
 BENCHMARK(BM_CpuWhileCapturing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Key events come from another thread, as the window system's would, at
-// moments when the loop is idle; the window's repaint after the new caption
-// marks the binding.
+// moments when the loop is idle. Once the window has the event, a probe event
+// re-posts itself at every yield of the loop until the binding is there.
 class BindingWatch : public QObject {
  public:
   std::atomic<int> expectedSlot{-1};
@@ -112,23 +112,28 @@ class BindingWatch : public QObject {
   std::atomic<int64_t> postedAt{0};
   std::vector<double> latencies;
 
- protected:
-  bool eventFilter(QObject* target, QEvent* e) override {
-    const int slot = expectedSlot.load();
-    if (e->type() == QEvent::UpdateRequest && target == Form1Window() && slot >= 0 &&
-        Key_data[slot] == expectedCode.load()) {
-      latencies.push_back((NowNs() - postedAt.load()) / 1e6);
-      expectedSlot = -1;
-      bound = true;
-    }
-    return false;
-  }
-
- public:
   static int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && expectedSlot.load() >= 0)
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    return false;
+  }
+  void customEvent(QEvent*) override {
+    const int slot = expectedSlot.load();
+    if (slot < 0) return;
+    if (Key_data[slot] != expectedCode.load()) {
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+      return;
+    }
+    latencies.push_back((NowNs() - postedAt.load()) / 1e6);
+    expectedSlot = -1;
+    bound = true;
   }
 };
 
