@@ -174,6 +174,8 @@ DiResult DxDirectInputCreate(DxRoot root, DiObject* di) {
     // The layer reads joysticks without any SDL window of its own.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return DIERR_GENERIC;
+    // States are read directly; nobody takes SDL's events, so none are queued.
+    SDL_JoystickEventState(SDL_IGNORE);
     objectUsed[i] = true;
     *di = i + 1;
     return DI_OK;
