@@ -81,6 +81,8 @@ void RunTool(const std::function<void(std::function<void()> finish)>& body) {
   DestroyForm1();
   SDL_JoystickDetachVirtual(pad);
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  std::filesystem::current_path(folder.parent_path());
+  std::filesystem::remove_all(folder);
 }
 
 void BM_CpuWhileCapturing(benchmark::State& state) {
