@@ -2,6 +2,7 @@
 // that EndKit gives back.
 #include <cstring>
 
+#include "archive/archive_files.h"
 #include "kit/files.h"
 #include "kit/internal.h"
 
@@ -13,14 +14,16 @@ bool startDirectoryKnown = false;
 }  // namespace
 
 // The one place that chooses the loaders' file layer (StartKit calls it
-// before it records the start directory).
+// before it records the start directory): every file the kit opens may come
+// from a .DXA archive named after a folder of its path, else the plain file.
 void BindKitFileTable() {
-  BindKitFileFunctions(PlainFileFunctions());
+  InitArchiveAccess();
+  BindKitFileFunctions(ArchiveFileFunctions());
 }
 
-// Its counterpart at EndKit, after the start directory is back: a file layer
-// with state of its own releases it here. Plain files keep none.
-void ReleaseKitFileTable() {}
+// Its counterpart at EndKit, after the start directory is back: archives that
+// no handle uses are closed.
+void ReleaseKitFileTable() { EndArchiveAccess(); }
 
 void RecordStartDirectory() {
   std::memset(startDirectory, 0, sizeof startDirectory);

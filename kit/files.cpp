@@ -23,7 +23,7 @@ bool driveTableReady = false;
 void EnsureDriveTable() {
   if (driveTableReady) return;
   driveTableReady = true;
-  driveRoots['C' - 'A'] = "/";
+  driveRoots['C' - 'A'].assign(1, '/');
 }
 
 int DriveIndex(char letter) {
