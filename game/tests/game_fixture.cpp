@@ -11,6 +11,7 @@
 
 #include "game/bindings.h"
 #include "game/field.h"
+#include "game/title.h"
 #include "game/ranking.h"
 #include "game/state.h"
 #include "kit/kit.h"
@@ -498,4 +499,14 @@ void BotSaveShots(const std::string& prefix, int everyPresents, int maxShots) {
 
 const BotReport& BotReportOf(int player) {
   return bot.reports[player];
+}
+
+int RunProgramExpectingEnd() {
+  try {
+    VeltraneMain();
+  } catch (const KitProgramEnd& end) {
+    return end.exitCode;
+  }
+  ADD_FAILURE() << "the program returned instead of ending";
+  return -99;
 }

@@ -44,6 +44,9 @@ int RightmostWhite(const HeadlessFrame& frame, int x0, int y0, int x1, int y1);
 // Saves the frame under /tmp/veltrane-shots/.
 void SaveShot(const HeadlessFrame& frame, const std::string& name);
 
+// Runs the whole program, which must end through EndProgram; its exit code.
+int RunProgramExpectingEnd();
+
 std::vector<uint8_t> ReadFileBytes(const char* path);
 // Writes rank.vlt as an earlier run would have left it: scores 100 - 10 i,
 // times 90 + 30 i seconds, every name "OLD".

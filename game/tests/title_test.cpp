@@ -29,16 +29,6 @@ void RecordPass(const HeadlessFrame& frame) {
                     CountWhite(frame, 0, 432, 640, 480) > 0});
 }
 
-int RunProgramExpectingEnd() {
-  try {
-    VeltraneMain();
-  } catch (const KitProgramEnd& end) {
-    return end.exitCode;
-  }
-  ADD_FAILURE() << "the program returned instead of ending";
-  return -99;
-}
-
 class TitleTest : public GameFolderTest {};
 
 TEST_F(TitleTest, StartsOnTheSolitaireLabelAndEscapeEndsWithCodeZero) {

@@ -24,16 +24,6 @@ std::string FileName(const std::vector<uint8_t>& bytes, size_t offset) {
                      strnlen(reinterpret_cast<const char*>(&bytes[offset]), 11));
 }
 
-int RunProgramExpectingEnd() {
-  try {
-    VeltraneMain();
-  } catch (const KitProgramEnd& end) {
-    return end.exitCode;
-  }
-  ADD_FAILURE() << "the program returned instead of ending";
-  return -99;
-}
-
 void SaveLastFrames(const std::string& prefix, size_t count) {
   const size_t kept = HeadlessFrameCount();
   for (size_t i = kept > count ? kept - count : 0; i < kept; ++i)
