@@ -49,8 +49,8 @@ std::string FindPathIgnoringCase(const std::string& path) {
     if (component.empty()) return;
     std::string dir = result;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    std::string name = (component == "." || component == "..") ? component
-                                                                 : MatchInDirectory(dir, component);
+    std::string name =
+        (component == "." || component == "..") ? component : MatchInDirectory(dir, component);
     if (!result.empty() && result.back() != '/') result += '/';
     result += name;
     component.clear();

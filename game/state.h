@@ -139,8 +139,8 @@ constexpr int CursorImageCount = 6;
 constexpr int ShopItemCount = 10;
 
 extern int32_t tileImages[CardTypeCount];          // 0..10 and 16
-extern int32_t cardImages[DeckTypeCount];           // 0..15; 0 is the card back
-extern int32_t calamityImages[CalamityKindCount];   // 1..5
+extern int32_t cardImages[DeckTypeCount];          // 0..15; 0 is the card back
+extern int32_t calamityImages[CalamityKindCount];  // 1..5
 extern int32_t itemIcons[ShopItemCount];
 extern int32_t cursorImages[CursorImageCount];
 extern uint8_t imagesLoaded;

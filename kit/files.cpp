@@ -32,7 +32,9 @@ int DriveIndex(char letter) {
   return -1;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Host root without a trailing '/', except for "/" itself.
 std::string TrimmedRoot(const std::string& root) {
@@ -183,18 +185,29 @@ int PlainFileClose(PlainFileRecord* file) {
   return result;
 }
 
-int64_t PlainFileTell(PlainFileRecord* file) { return file ? file->position : -1; }
+int64_t PlainFileTell(PlainFileRecord* file) {
+  return file ? file->position : -1;
+}
 
-int64_t PlainFileSize(PlainFileRecord* file) { return file ? file->size : -1; }
+int64_t PlainFileSize(PlainFileRecord* file) {
+  return file ? file->size : -1;
+}
 
 int PlainFileSeek(PlainFileRecord* file, int64_t offset, int origin) {
   if (!file) return -1;
   int64_t base;
   switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = file->position; break;
-    case 2: base = file->size; break;
-    default: return -1;
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = file->position;
+      break;
+    case 2:
+      base = file->size;
+      break;
+    default:
+      return -1;
   }
   const int64_t target = base + offset;
   if (target < 0 || target > LONG_MAX) return -1;
@@ -219,7 +232,9 @@ size_t PlainFileRead(void* buffer, size_t itemSize, size_t itemCount, PlainFileR
   return read;
 }
 
-int PlainFileEof(PlainFileRecord* file) { return file && file->atEnd ? -1 : 0; }
+int PlainFileEof(PlainFileRecord* file) {
+  return file && file->atEnd ? -1 : 0;
+}
 
 // --- The file-operation table -------------------------------------------------
 
@@ -284,7 +299,7 @@ int PlainTableGetDirectory(char* buffer) {
 }
 
 const FileFunctionTable plainTable = {
-    PlainTableOpen, PlainTableClose, PlainTableTell,         PlainTableSeek,        PlainTableRead,
+    PlainTableOpen, PlainTableClose, PlainTableTell,         PlainTableSeek,         PlainTableRead,
     PlainTableEof,  KitFileReady,    PlainTableSetDirectory, PlainTableGetDirectory,
 };
 
@@ -292,10 +307,18 @@ FileFunctionTable boundTable = plainTable;
 
 }  // namespace
 
-int KitFileReady(KitFileHandle) { return 1; }
+int KitFileReady(KitFileHandle) {
+  return 1;
+}
 
-const FileFunctionTable& PlainFileFunctions() { return plainTable; }
+const FileFunctionTable& PlainFileFunctions() {
+  return plainTable;
+}
 
-const FileFunctionTable& KitFileFunctions() { return boundTable; }
+const FileFunctionTable& KitFileFunctions() {
+  return boundTable;
+}
 
-void BindKitFileFunctions(const FileFunctionTable& table) { boundTable = table; }
+void BindKitFileFunctions(const FileFunctionTable& table) {
+  boundTable = table;
+}

@@ -11,8 +11,8 @@
 // By default there is one drive, C:, whose root is "/". Tests map a letter to
 // a temporary folder. Components are found without regard to ASCII case.
 
-void ResetDriveTable();                                // C: -> "/" only
-int MapDrive(char letter, const char* hostRoot);       // 0, or -1 for a bad letter
+void ResetDriveTable();                           // C: -> "/" only
+int MapDrive(char letter, const char* hostRoot);  // 0, or -1 for a bad letter
 // The host path for a Windows path (absolute, drive-relative or relative to the
 // current directory); false when it names no mapped drive or does not fit.
 bool WindowsPathToHost(const char* path, char* out, size_t outSize);
@@ -21,7 +21,7 @@ bool WindowsPathToHost(const char* path, char* out, size_t outSize);
 // bytes written without the terminator, or -1 when it does not fit or the
 // host's current directory lies on no mapped drive.
 int GetCurrentDirectoryWindows(char* buffer, size_t size);
-int SetCurrentDirectoryWindows(const char* path);      // 0, or -1
+int SetCurrentDirectoryWindows(const char* path);  // 0, or -1
 
 // --- Plain files ------------------------------------------------------------
 
@@ -29,14 +29,14 @@ struct PlainFileRecord;  // opaque: the open file, its size at open, position, e
 
 // Opens an existing file for reading; the two further arguments are ignored.
 PlainFileRecord* PlainFileOpen(const char* path, int unused1, int unused2);
-int PlainFileClose(PlainFileRecord* file);             // 0, or -1 when refused
+int PlainFileClose(PlainFileRecord* file);  // 0, or -1 when refused
 int64_t PlainFileTell(PlainFileRecord* file);
 int PlainFileSeek(PlainFileRecord* file, int64_t offset, int origin);  // 0 start, 1 cur, 2 end
 // Reads whole items of itemSize bytes between the position and the size; gives
 // the number of items read. With not even one whole item left it reads
 // nothing, gives 0 and sets the end flag.
 size_t PlainFileRead(void* buffer, size_t itemSize, size_t itemCount, PlainFileRecord* file);
-int PlainFileEof(PlainFileRecord* file);               // -1 when the end flag is set, else 0
+int PlainFileEof(PlainFileRecord* file);  // -1 when the end flag is set, else 0
 int64_t PlainFileSize(PlainFileRecord* file);
 
 // --- The kit's table of nine file operations --------------------------------
@@ -52,7 +52,7 @@ struct FileFunctionTable {
   int (*eof)(KitFileHandle handle);
   int (*ready)(KitFileHandle handle);  // always 1
   int (*setDirectory)(const char* path);
-  int (*getDirectory)(char* buffer);   // 256 bytes
+  int (*getDirectory)(char* buffer);  // 256 bytes
 };
 
 // The table the kit's loaders use now. StartKit binds it.
