@@ -34,7 +34,7 @@ uint32_t padState[10];
 
 std::deque<HeadlessFrame> frames;
 std::vector<std::vector<uint32_t>> spareFrameBuffers;
-size_t keepFrames = 256;
+size_t keepFrames = 32;
 size_t presentCount = 0;
 void (*presentCallback)(const HeadlessFrame&) = nullptr;
 
@@ -76,18 +76,25 @@ bool OpenWindow(const KitWindowSettings&) {
 }
 void CloseWindow() {}
 
-void Present(const uint32_t* pixels, const bool*) {
+// A full list hands its oldest buffer to the new frame, so a present
+// allocates nothing. The frame takes the back buffer's memory and the back
+// buffer gets the frame's; when that held the previous frame (one frame
+// kept), only the rows written since need copying back.
+void Present(const uint32_t* pixels, const bool* changedRows) {
   ++presentCount;
   HeadlessFrame frame;
   frame.atMs = clockMs;
+  bool holdsPrevious = false;
   if (keepFrames != 0 && frames.size() >= keepFrames) {
-    frame.pixels = std::move(frames.front().pixels);  // reuse the oldest frame's memory
+    holdsPrevious = frames.size() == 1;
+    frame.pixels = std::move(frames.front().pixels);
     frames.pop_front();
   } else if (!spareFrameBuffers.empty()) {
     frame.pixels = std::move(spareFrameBuffers.back());
     spareFrameBuffers.pop_back();
   }
-  frame.pixels.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
+  if (!MoveBackBufferInto(&frame.pixels, pixels, holdsPrevious, changedRows))
+    frame.pixels.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
   frames.push_back(std::move(frame));
   if (presentCallback) presentCallback(frames.back());
 }
@@ -193,11 +200,13 @@ const HeadlessFrame& HeadlessLastFrame() {
 }
 
 void HeadlessKeepFrames(size_t maxFrames) {
+  SettleBackBuffer();  // the newest frame may hold the back buffer's picture
   keepFrames = maxFrames;
   while (keepFrames != 0 && frames.size() > keepFrames) frames.pop_front();
 }
 
 void HeadlessClearFrames() {
+  SettleBackBuffer();
   for (HeadlessFrame& frame : frames) {
     if (spareFrameBuffers.size() < 8) spareFrameBuffers.push_back(std::move(frame.pixels));
   }

@@ -10,10 +10,17 @@
 namespace {
 
 constexpr int PixelCount = KitScreenWidth * KitScreenHeight;
-uint32_t backBuffer[PixelCount];
+std::vector<uint32_t> backStore;  // the back buffer's memory
+uint32_t* backBuffer = nullptr;
 // ClearDrawTarget only notes the clear; the first use of the buffer does it,
-// unless a screen-filling opaque image comes first (the title's every pass).
+// unless a screen-filling opaque image or rectangle comes first.
 bool clearPending = false;
+// A backend that keeps frames may take the back buffer's memory for its frame
+// and give other memory back (MoveBackBufferInto): the picture then lives at
+// pictureAt, and the next use of the buffer copies back the rows marked in
+// rowsToRestore, unless a clear or a screen-filling draw comes first.
+const uint32_t* pictureAt = nullptr;
+bool rowsToRestore[KitScreenHeight];
 
 // Row bookkeeping, so a frame that redraws a full-screen image and a few
 // labels costs the rows that changed, not the whole screen:
@@ -46,14 +53,52 @@ bool ClipToScreen(int x, int y, int w, int h, Clip* clip) {
   return true;
 }
 
+uint32_t* BackBufferMemory() {
+  if (!backBuffer) {
+    backStore.assign(PixelCount, 0u);
+    backBuffer = backStore.data();
+  }
+  return backBuffer;
+}
+
 }  // namespace
 
+void SettleBackBuffer() {
+  if (!pictureAt) return;
+  for (int y = 0; y < KitScreenHeight; ++y) {
+    if (!rowsToRestore[y]) continue;
+    int end = y + 1;
+    while (end < KitScreenHeight && rowsToRestore[end]) ++end;
+    std::memcpy(&backBuffer[y * KitScreenWidth], &pictureAt[y * KitScreenWidth],
+                (end - y) * KitScreenWidth * sizeof(uint32_t));
+    y = end;
+  }
+  pictureAt = nullptr;
+}
+
+bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bool holdsPrevious,
+                        const bool* changedRows) {
+  if (!backBuffer || pixels != backBuffer || pictureAt || clearPending) return false;
+  if (frame->size() != static_cast<size_t>(PixelCount)) {
+    frame->assign(PixelCount, 0u);
+    holdsPrevious = false;
+  }
+  frame->swap(backStore);
+  backBuffer = backStore.data();
+  pictureAt = frame->data();
+  for (int y = 0; y < KitScreenHeight; ++y) rowsToRestore[y] = !holdsPrevious || changedRows[y];
+  return true;
+}
+
 uint32_t* BackBufferPixels() {
+  BackBufferMemory();
   if (clearPending) {
     clearPending = false;
-    std::memset(backBuffer, 0, sizeof backBuffer);
+    pictureAt = nullptr;
+    std::fill_n(backBuffer, PixelCount, 0u);
     MarkBackBufferRows(0, KitScreenHeight);
   }
+  SettleBackBuffer();
   return backBuffer;
 }
 
@@ -125,20 +170,57 @@ int SetBlendMode(int mode, int alpha) {
 namespace {
 
 // An opaque 640x480 image at (0, 0): every pixel is written, so a pending
-// clear is dropped (it was never carried out); when the same image filled the
-// screen last, only the rows written since then are copied again.
+// clear is dropped (it was never carried out) and a picture kept elsewhere
+// is not copied back; when the same image filled the screen last, only the
+// rows written since then (or not in the buffer's memory) are copied again.
 void FillScreenWith(int handle, const KitImage& source) {
   const bool again = fillImage == handle && fillVersion == source.version;
+  BackBufferMemory();
   clearPending = false;
   for (int y = 0; y < KitScreenHeight; ++y) {
-    if (again && !rowsSinceFill[y]) continue;
+    if (again && !rowsSinceFill[y] && !(pictureAt && rowsToRestore[y])) continue;
     std::memcpy(&backBuffer[y * KitScreenWidth], &source.pixels[y * KitScreenWidth],
                 KitScreenWidth * sizeof(uint32_t));
     rowsSincePresent[y] = true;
     rowsSinceFill[y] = false;
   }
+  pictureAt = nullptr;
   fillImage = handle;
   fillVersion = source.version;
+}
+
+// Row kernels for the blits: no branch on the pixels, so the compiler
+// vectorises them. BlendPixel at opacity 255 gives the source and at 0 the
+// destination exactly, so a skipped pixel goes through the same select.
+KIT_PIXEL_LOOP void CopyRowSkippingBlack(uint32_t* __restrict dst, const uint32_t* __restrict src,
+                                         int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t colour = src[i] & 0xFFFFFFu;
+    dst[i] = colour != 0 ? colour : dst[i];
+  }
+}
+
+KIT_PIXEL_LOOP void BlendRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int count,
+                             uint32_t alpha, bool skipBlack) {
+  if (skipBlack) {
+    for (int i = 0; i < count; ++i) {
+      const uint32_t colour = src[i] & 0xFFFFFFu;
+      dst[i] = BlendPixel(dst[i], colour, colour != 0 ? alpha : 0);
+    }
+  } else {
+    for (int i = 0; i < count; ++i) dst[i] = BlendPixel(dst[i], src[i] & 0xFFFFFFu, alpha);
+  }
+}
+
+// Each source pixel's top byte is its opacity, scaled by the blend.
+KIT_PIXEL_LOOP void BlendRowWithOwnAlpha(uint32_t* __restrict dst, const uint32_t* __restrict src,
+                                         int count, uint32_t alpha, bool skipBlack) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t colour = src[i] & 0xFFFFFFu;
+    uint32_t opacity = (src[i] >> 24) * alpha / 255;
+    if (skipBlack) opacity = colour != 0 ? opacity : 0;
+    dst[i] = BlendPixel(dst[i], colour, opacity);
+  }
 }
 
 }  // namespace
@@ -161,22 +243,14 @@ int DrawImage(int x, int y, int image, int transparent) {
   for (int row = 0; row < clip.height; ++row) {
     const uint32_t* src = &source->pixels[(clip.srcY + row) * source->width + clip.srcX];
     uint32_t* dst = &screen[(clip.dstY + row) * KitScreenWidth + clip.dstX];
-    if (alpha == 255 && !source->hasAlpha) {
-      if (!skipBlack) {
-        std::memcpy(dst, src, clip.width * sizeof(uint32_t));
-      } else {
-        for (int i = 0; i < clip.width; ++i) {
-          const uint32_t colour = src[i] & 0xFFFFFFu;
-          if (colour != 0) dst[i] = colour;
-        }
-      }
-      continue;
-    }
-    for (int i = 0; i < clip.width; ++i) {
-      const uint32_t colour = src[i] & 0xFFFFFFu;
-      if (skipBlack && colour == 0) continue;
-      const uint32_t opacity = source->hasAlpha ? (src[i] >> 24) * alpha / 255 : alpha;
-      dst[i] = BlendPixel(dst[i], colour, opacity);
+    if (source->hasAlpha) {
+      BlendRowWithOwnAlpha(dst, src, clip.width, alpha, skipBlack);
+    } else if (alpha != 255) {
+      BlendRow(dst, src, clip.width, alpha, skipBlack);
+    } else if (skipBlack) {
+      CopyRowSkippingBlack(dst, src, clip.width);
+    } else {
+      std::memcpy(dst, src, clip.width * sizeof(uint32_t));
     }
   }
   return 0;
@@ -184,19 +258,33 @@ int DrawImage(int x, int y, int image, int transparent) {
 
 namespace {
 
+// A screen-filling opaque rectangle writes every pixel: a pending clear is
+// dropped rather than carried out first.
 void FillSpan(int x1, int y1, int x2, int y2, uint32_t colour, uint32_t alpha) {
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   x2 = std::min(x2, KitScreenWidth);
   y2 = std::min(y2, KitScreenHeight);
   if (x1 >= x2 || y1 >= y2) return;
+  const bool wholeRows = x1 == 0 && x2 == KitScreenWidth;
+  if (alpha == 255 && wholeRows && y1 == 0 && y2 == KitScreenHeight) {
+    BackBufferMemory();
+    clearPending = false;
+    pictureAt = nullptr;
+  }
+  uint32_t* screen = BackBufferPixels();
   MarkBackBufferRows(y1, y2);
+  if (alpha == 255 && wholeRows) {
+    std::fill_n(screen + y1 * KitScreenWidth, (y2 - y1) * KitScreenWidth, colour);
+    return;
+  }
+  const int width = x2 - x1;
   for (int y = y1; y < y2; ++y) {
-    uint32_t* dst = &BackBufferPixels()[y * KitScreenWidth];
+    uint32_t* __restrict dst = &screen[y * KitScreenWidth + x1];
     if (alpha == 255) {
-      std::fill(dst + x1, dst + std::max(x1, x2), colour);
+      std::fill_n(dst, width, colour);
     } else {
-      for (int x = x1; x < x2; ++x) dst[x] = BlendPixel(dst[x], colour, alpha);
+      for (int i = 0; i < width; ++i) dst[i] = BlendPixel(dst[i], colour, alpha);
     }
   }
 }

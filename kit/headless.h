@@ -25,7 +25,7 @@ void HeadlessCloseWindow(uint32_t atMs);                           // the user c
 void HeadlessClearScript();
 
 // Frames: every CopyFrame / FlipFrame appends the back buffer (640x480,
-// 0x00RRGGBB). Only the newest frames are kept (256 by default), so a long
+// 0x00RRGGBB). Only the newest frames are kept (32 by default), so a long
 // game does not fill memory; HeadlessPresentCount counts every present.
 struct HeadlessFrame {
   uint32_t atMs;                 // virtual time of the present

@@ -69,6 +69,16 @@ uint32_t* BackBufferPixels();  // 640 x 480, 0x00RRGGBB
 void MarkBackBufferRows(int top, int bottom);
 const bool* BackBufferRowsChanged();  // KitScreenHeight flags: written since the last present
 void ForgetBackBufferChanges();
+// For a backend that keeps frames: when pixels is the back buffer, swaps the
+// memory of frame (which holds the previous present's picture when
+// holdsPrevious) with the back buffer's, so the frame gets the picture
+// without a copy; false (nothing done) otherwise. The back buffer copies the
+// picture back at its next use (only changedRows when holdsPrevious), or never
+// when a clear or a screen-filling draw comes first.
+bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bool holdsPrevious,
+                        const bool* changedRows);
+// Copies the picture back now: before the frame that holds it changes or goes.
+void SettleBackBuffer();
 
 struct KitImage {
   bool used;
@@ -97,6 +107,13 @@ inline uint32_t BlendPixel(uint32_t dst, uint32_t src, uint32_t alpha) {
   g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
   return rb | g;
 }
+
+// On a processor with AVX2 the per-pixel loops run a version built for it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KIT_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define KIT_PIXEL_LOOP
+#endif
 
 void PresentBackBuffer();
 

@@ -248,6 +248,18 @@ const RenderedText* RenderedTextFor(const char* sjis, uint32_t colour, uint32_t 
   return &*oldest;
 }
 
+// No branch per pixel, so it vectorises: BlendPixel at opacity 0 keeps the
+// screen's pixel and at 255 gives the text's exactly.
+KIT_PIXEL_LOOP void BlendTextRow(uint32_t* __restrict dst, const uint32_t* __restrict src,
+                                 int count, uint32_t blend) {
+  if (blend == 255) {
+    for (int i = 0; i < count; ++i) dst[i] = BlendPixel(dst[i], src[i] & 0xFFFFFFu, src[i] >> 24);
+  } else {
+    for (int i = 0; i < count; ++i)
+      dst[i] = BlendPixel(dst[i], src[i] & 0xFFFFFFu, (src[i] >> 24) * blend / 255);
+  }
+}
+
 }  // namespace
 
 std::string SjisToUtf8(const char* sjis) {
@@ -353,13 +365,7 @@ int DrawTextAt(int x, int y, const char* text, uint32_t colour, uint32_t edgeCol
   for (int py = top; py < bottom; ++py) {
     const uint32_t* src = &rendered->pixels[(py - y) * rendered->width + (left - x)];
     uint32_t* dst = &screen[py * KitScreenWidth + left];
-    for (int i = 0; i < right - left; ++i) {
-      const uint32_t a = src[i] >> 24;
-      if (a == 0) continue;
-      const uint32_t opacity = blend == 255 ? a : a * blend / 255;
-      dst[i] =
-          opacity == 255 ? (src[i] & 0xFFFFFFu) : BlendPixel(dst[i], src[i] & 0xFFFFFFu, opacity);
-    }
+    BlendTextRow(dst, src, right - left, blend);
   }
   return 0;
 }

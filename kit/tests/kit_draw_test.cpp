@@ -153,7 +153,43 @@ TEST_F(KitDraw, OnlyTheNewestFramesAreKept) {
   ASSERT_EQ(HeadlessFrameCount(), 3u);
   EXPECT_EQ(HeadlessFrameAt(0).pixels[0], 7u);
   EXPECT_EQ(HeadlessLastFrame().pixels[0], 9u);
-  HeadlessKeepFrames(256);
+  HeadlessKeepFrames(32);  // the default
+}
+
+// However many frames are kept, and after the list is cut or cleared,
+// drawing after a present starts from the picture presented, and what is
+// drawn then never shows in a kept frame.
+TEST_F(KitDraw, DrawingAfterPresentsStartsFromThePictureAndLeavesKeptFramesAlone) {
+  for (size_t keep : {1u, 3u}) {
+    HeadlessKeepFrames(keep);
+    ClearDrawTarget();
+    DrawRectangle(0, 0, 640, 480, 0x101010, 1);
+    for (uint32_t i = 0; i < 5; ++i) {
+      DrawRectangle(0, 10 * i, 10, 10 * i + 1, 0x100 + i, 1);
+      CopyFrame();
+    }
+    for (uint32_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(HeadlessLastFrame().pixels[10 * i * 640], 0x100 + i) << keep;
+      EXPECT_EQ(Pixel(0, 10 * i), 0x100 + i) << keep;
+    }
+    const std::vector<uint32_t> presented = HeadlessLastFrame().pixels;
+    EXPECT_EQ(HeadlessBackBuffer(), presented);
+    ClearDrawTarget();
+    DrawRectangle(0, 0, 640, 480, 0x202020, 1);
+    DrawRectangle(0, 0, 1, 1, 0x5, 1);
+    EXPECT_EQ(HeadlessLastFrame().pixels, presented);
+    CopyFrame();
+    HeadlessKeepFrames(1);
+    HeadlessClearFrames();
+    DrawRectangle(1, 0, 2, 1, 0x6, 1);
+    CopyFrame();
+    const std::vector<uint32_t>& last = HeadlessLastFrame().pixels;
+    EXPECT_EQ(last[0], 0x5u);
+    EXPECT_EQ(last[1], 0x6u);
+    EXPECT_EQ(last[2], 0x202020u);
+    EXPECT_EQ(last[10 * 640], 0x202020u);
+  }
+  HeadlessKeepFrames(32);  // the default
 }
 
 TEST_F(KitDraw, RedrawingTheSameFullScreenImageRestoresEveryRowDrawnOver) {
