@@ -2,8 +2,10 @@
 // scaled to the window's size with the aspect kept (letterbox), SDL's event
 // queue, clock and joysticks.
 #include <SDL2/SDL.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,7 +26,7 @@ SDL_Surface* shownSurface = nullptr;  // the window surface it was shown in
 bool windowStale = true;              // the window may no longer show it
 bool repaintWanted = false;           // uncovered or resized: show it again now
 bool focused = true;
-Uint64 lastPumpMs = 0;
+uint64_t lastPumpMs = 0;
 // A loop that spins on ProcessMessage reads the window system's queue every
 // few milliseconds and only sleeps in between: events wait at most this long.
 constexpr Uint64 PumpIntervalMs = 4;
@@ -35,6 +37,45 @@ SDL_Joystick* pads[MaxPads];  // pad n is SDL's joystick device n - 1
 bool padsChanged = true;
 constexpr int AxisDeadZone = 8192;  // of SDL's -32768..32767
 constexpr int PadButtonCount = 24;
+struct {
+  uint64_t ms;
+  int pad;
+} lastPadRead = {UINT64_MAX, 0};
+
+// The kit's clock: whole milliseconds of CLOCK_MONOTONIC since the window
+// opened. Its own start, so a pump with nothing to do can sleep exactly to the
+// next millisecond: a loop waiting for a time wakes when it arrives, not up to
+// a millisecond past it.
+constexpr int64_t NsPerMs = 1000000;
+int64_t clockStartNs = -1;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void StartClock() {
+  clockStartNs = MonotonicNs();
+}
+
+uint64_t ClockMs() {
+  if (clockStartNs < 0) StartClock();
+  return static_cast<uint64_t>((MonotonicNs() - clockStartNs) / NsPerMs);
+}
+
+// Gives the CPU back until the kit's clock reads ms.
+void SleepUntilMs(uint64_t ms) {
+  if (clockStartNs < 0) StartClock();
+  const int64_t at = clockStartNs + static_cast<int64_t>(ms) * NsPerMs;
+  const timespec until = {static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+void SleepToNextMs() {
+  SleepUntilMs(ClockMs() + 1);
+}
 
 void ClosePads() {
   for (SDL_Joystick*& pad : pads) {
@@ -102,18 +143,19 @@ void RepaintShownFrame() {
   Present(frame.data(), allRows);
 }
 
-// Handles what is queued; when nothing was, gives the CPU back for waitMs.
-void PumpEvents(int waitMs) {
+// Handles what is queued; when nothing was, gives the CPU back until the
+// clock reads untilMs (0: no wait).
+void PumpEvents(uint64_t untilMs) {
   SDL_Event event;
   bool handled = false;
   while (SDL_PollEvent(&event)) {
     HandleEvent(event);
     handled = true;
   }
-  lastPumpMs = SDL_GetTicks64();
+  lastPumpMs = ClockMs();
   if (padsChanged) RefreshPads();
   if (repaintWanted) RepaintShownFrame();
-  if (!handled && waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
+  if (!handled && untilMs > lastPumpMs) SleepUntilMs(untilMs);
 }
 
 bool OpenWindow(const KitWindowSettings& settings) {
@@ -122,6 +164,10 @@ bool OpenWindow(const KitWindowSettings& settings) {
   // GL texture without a GPU (Mesa's llvmpipe) would burn a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  // The pads are read when the game asks for them (PadBits), not on every
+  // read of the window system: that would poll the joystick devices every
+  // few milliseconds while nobody looks at them.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
     AppLogAdd("SDL could not start: %s", SDL_GetError());
@@ -140,6 +186,11 @@ bool OpenWindow(const KitWindowSettings& settings) {
     return false;
   }
   SDL_StopTextInput();  // text input runs only inside a line entry
+  // Only the device events are wanted; states are read directly.
+  for (Uint32 type : {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN,
+                      SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED})
+    SDL_EventState(type, SDL_IGNORE);
+  lastPadRead = {UINT64_MAX, 0};
   focused = true;
   runWhileInactive = settings.runWhileInactive;
   padsChanged = true;
@@ -147,6 +198,7 @@ bool OpenWindow(const KitWindowSettings& settings) {
   repaintWanted = false;
   shownFrame.clear();
   shownSurface = nullptr;
+  StartClock();
   PumpEvents(0);
   return true;
 }
@@ -194,8 +246,17 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
   } else if (!FindChangedRows(pixels, changedRows, differs)) {
     return;  // the window already shows this picture
   }
-  const bool whole = windowStale;
-  shownFrame.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
+  const bool whole = windowStale || shownFrame.empty();
+  if (whole) {
+    shownFrame.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
+  } else {
+    for (int y = 0; y < KitScreenHeight; ++y) {
+      if (differs[y])
+        std::memcpy(&shownFrame[static_cast<size_t>(y) * KitScreenWidth],
+                    pixels + static_cast<size_t>(y) * KitScreenWidth,
+                    KitScreenWidth * sizeof(uint32_t));
+    }
+  }
   shownSurface = target;
   windowStale = false;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -243,7 +304,7 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
 // While the window is not active and the game must not run then, the pump
 // holds the game until the window is active again or closed.
 void Pump() {
-  if (SDL_GetTicks64() - lastPumpMs < PumpIntervalMs) {
+  if (ClockMs() - lastPumpMs < PumpIntervalMs) {
     // What is in SDL's own queue already is handled now; the window system
     // is read again at the next interval.
     SDL_Event event;
@@ -254,27 +315,41 @@ void Pump() {
     }
     if (padsChanged) RefreshPads();
     if (repaintWanted) RepaintShownFrame();
-    if (!handled) SDL_Delay(1);
+    if (!handled) SleepToNextMs();
     return;
   }
-  PumpEvents(1);
-  while (!runWhileInactive && !focused && !KitWindowClosed()) PumpEvents(50);
+  PumpEvents(ClockMs() + 1);
+  while (!runWhileInactive && !focused && !KitWindowClosed()) PumpEvents(ClockMs() + 50);
 }
 
+// Pumps at least every 10 ms and returns when the clock reads the end.
 void Wait(uint32_t ms) {
-  const Uint64 end = SDL_GetTicks64() + ms;
+  const uint64_t end = ClockMs() + ms;
   for (;;) {
-    const Uint64 now = SDL_GetTicks64();
+    const uint64_t now = ClockMs();
     if (now >= end || KitWindowClosed()) return;
-    PumpEvents(static_cast<int>(end - now < 10 ? end - now : 10));
+    PumpEvents(std::min(end, now + 10));
   }
 }
 
 uint32_t Now() {
-  return static_cast<uint32_t>(SDL_GetTicks64());
+  return static_cast<uint32_t>(ClockMs());
+}
+
+// Has SDL read the devices again (and noticed pads that came or went) at
+// the first pad read of each millisecond and of each round over the pads.
+void ReadPadsWhenDue(int pad) {
+  const uint64_t now = ClockMs();
+  if (now == lastPadRead.ms && pad > lastPadRead.pad) {
+    lastPadRead.pad = pad;
+    return;
+  }
+  lastPadRead = {now, pad};
+  SDL_JoystickUpdate();
 }
 
 uint32_t PadBits(int pad) {
+  ReadPadsWhenDue(pad);
   if (pad < 1 || pad > MaxPads || !pads[pad - 1] || !SDL_JoystickGetAttached(pads[pad - 1]))
     return 0;
   SDL_Joystick* joystick = pads[pad - 1];
