@@ -73,8 +73,18 @@ void SleepUntilMs(uint64_t ms) {
   }
 }
 
+// The idle pump's sleep. One that ended a whole millisecond late has used up
+// the next millisecond too, so the pump after it returns at once: a loop that
+// waits for a time and then pumps once more loses no millisecond for good.
+bool lastSleepLate = false;
 void SleepToNextMs() {
-  SleepUntilMs(ClockMs() + 1);
+  if (lastSleepLate) {
+    lastSleepLate = false;
+    return;
+  }
+  const uint64_t next = ClockMs() + 1;
+  SleepUntilMs(next);
+  lastSleepLate = ClockMs() > next;
 }
 
 void ClosePads() {
@@ -144,8 +154,8 @@ void RepaintShownFrame() {
 }
 
 // Handles what is queued; when nothing was, gives the CPU back until the
-// clock reads untilMs (0: no wait).
-void PumpEvents(uint64_t untilMs) {
+// clock reads untilMs (0: no wait). True when something was handled.
+bool PumpEvents(uint64_t untilMs) {
   SDL_Event event;
   bool handled = false;
   while (SDL_PollEvent(&event)) {
@@ -156,6 +166,7 @@ void PumpEvents(uint64_t untilMs) {
   if (padsChanged) RefreshPads();
   if (repaintWanted) RepaintShownFrame();
   if (!handled && untilMs > lastPumpMs) SleepUntilMs(untilMs);
+  return handled;
 }
 
 bool OpenWindow(const KitWindowSettings& settings) {
@@ -191,6 +202,7 @@ bool OpenWindow(const KitWindowSettings& settings) {
                       SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED})
     SDL_EventState(type, SDL_IGNORE);
   lastPadRead = {UINT64_MAX, 0};
+  lastSleepLate = false;
   focused = true;
   runWhileInactive = settings.runWhileInactive;
   padsChanged = true;
@@ -318,7 +330,7 @@ void Pump() {
     if (!handled) SleepToNextMs();
     return;
   }
-  PumpEvents(ClockMs() + 1);
+  if (!PumpEvents(0)) SleepToNextMs();
   while (!runWhileInactive && !focused && !KitWindowClosed()) PumpEvents(ClockMs() + 50);
 }
 

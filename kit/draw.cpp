@@ -31,6 +31,18 @@ bool rowsSincePresent[KitScreenHeight];
 bool rowsSinceFill[KitScreenHeight];
 int fillImage = -1;
 uint64_t fillVersion = 0;
+// - the colour of the last screen-filling opaque rectangle, and the boxes
+//   drawn since (filling the screen with that colour again repaints only
+//   those; the game fills the screen under every frame). Too many boxes, or
+//   memory a backend swapped in, and it is forgotten.
+struct Box {
+  int x1, y1, x2, y2;
+};
+constexpr int MaxBoxesSinceSolidFill = 256;
+bool solidFillKnown = false;
+uint32_t solidFillColour = 0;
+Box boxesSinceSolidFill[MaxBoxesSinceSolidFill];
+int boxesSinceSolidFillCount = 0;
 uint64_t nextImageVersion = 1;
 
 constexpr int MaxImages = 4096;
@@ -51,6 +63,10 @@ bool ClipToScreen(int x, int y, int w, int h, Clip* clip) {
   if (left >= right || top >= bottom) return false;
   *clip = {left - x, top - y, left, top, right - left, bottom - top};
   return true;
+}
+
+void MarkRows(int top, int bottom) {
+  for (int y = top; y < bottom; ++y) rowsSincePresent[y] = rowsSinceFill[y] = true;
 }
 
 uint32_t* BackBufferMemory() {
@@ -84,6 +100,7 @@ bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bo
     holdsPrevious = false;
   }
   frame->swap(backStore);
+  solidFillKnown = false;
   backBuffer = backStore.data();
   pictureAt = frame->data();
   for (int y = 0; y < KitScreenHeight; ++y) rowsToRestore[y] = !holdsPrevious || changedRows[y];
@@ -102,10 +119,23 @@ uint32_t* BackBufferPixels() {
   return backBuffer;
 }
 
+void MarkBackBufferBox(int x1, int y1, int x2, int y2) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, KitScreenWidth);
+  y2 = std::min(y2, KitScreenHeight);
+  if (x1 >= x2 || y1 >= y2) return;
+  MarkRows(y1, y2);
+  if (!solidFillKnown) return;
+  if (boxesSinceSolidFillCount == MaxBoxesSinceSolidFill) {
+    solidFillKnown = false;
+    return;
+  }
+  boxesSinceSolidFill[boxesSinceSolidFillCount++] = {x1, y1, x2, y2};
+}
+
 void MarkBackBufferRows(int top, int bottom) {
-  top = std::max(top, 0);
-  bottom = std::min(bottom, KitScreenHeight);
-  for (int y = top; y < bottom; ++y) rowsSincePresent[y] = rowsSinceFill[y] = true;
+  MarkBackBufferBox(0, top, KitScreenWidth, bottom);
 }
 
 const bool* BackBufferRowsChanged() {
@@ -185,6 +215,7 @@ void FillScreenWith(int handle, const KitImage& source) {
     rowsSinceFill[y] = false;
   }
   pictureAt = nullptr;
+  solidFillKnown = false;
   fillImage = handle;
   fillVersion = source.version;
 }
@@ -239,7 +270,7 @@ int DrawImage(int x, int y, int image, int transparent) {
     return 0;
   }
   uint32_t* screen = BackBufferPixels();
-  MarkBackBufferRows(clip.dstY, clip.dstY + clip.height);
+  MarkBackBufferBox(clip.dstX, clip.dstY, clip.dstX + clip.width, clip.dstY + clip.height);
   for (int row = 0; row < clip.height; ++row) {
     const uint32_t* src = &source->pixels[(clip.srcY + row) * source->width + clip.srcX];
     uint32_t* dst = &screen[(clip.dstY + row) * KitScreenWidth + clip.dstX];
@@ -258,26 +289,43 @@ int DrawImage(int x, int y, int image, int transparent) {
 
 namespace {
 
-// A screen-filling opaque rectangle writes every pixel: a pending clear is
-// dropped rather than carried out first.
+// An opaque rectangle over the whole screen writes every pixel, so a pending
+// clear is dropped rather than carried out first; when the screen was filled
+// with the same colour last, only the boxes drawn since are filled again.
+void FillScreenWithColour(uint32_t colour) {
+  BackBufferMemory();
+  const bool again = solidFillKnown && solidFillColour == colour && !pictureAt;
+  clearPending = false;
+  pictureAt = nullptr;
+  fillImage = -1;  // the rows that image left are gone
+  if (again) {
+    for (int i = 0; i < boxesSinceSolidFillCount; ++i) {
+      const Box& box = boxesSinceSolidFill[i];
+      for (int y = box.y1; y < box.y2; ++y)
+        std::fill_n(&backBuffer[y * KitScreenWidth + box.x1], box.x2 - box.x1, colour);
+      MarkRows(box.y1, box.y2);
+    }
+  } else {
+    std::fill_n(backBuffer, PixelCount, colour);
+    MarkRows(0, KitScreenHeight);
+  }
+  solidFillKnown = true;
+  solidFillColour = colour;
+  boxesSinceSolidFillCount = 0;
+}
+
 void FillSpan(int x1, int y1, int x2, int y2, uint32_t colour, uint32_t alpha) {
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   x2 = std::min(x2, KitScreenWidth);
   y2 = std::min(y2, KitScreenHeight);
   if (x1 >= x2 || y1 >= y2) return;
-  const bool wholeRows = x1 == 0 && x2 == KitScreenWidth;
-  if (alpha == 255 && wholeRows && y1 == 0 && y2 == KitScreenHeight) {
-    BackBufferMemory();
-    clearPending = false;
-    pictureAt = nullptr;
-  }
-  uint32_t* screen = BackBufferPixels();
-  MarkBackBufferRows(y1, y2);
-  if (alpha == 255 && wholeRows) {
-    std::fill_n(screen + y1 * KitScreenWidth, (y2 - y1) * KitScreenWidth, colour);
+  if (alpha == 255 && x1 == 0 && y1 == 0 && x2 == KitScreenWidth && y2 == KitScreenHeight) {
+    FillScreenWithColour(colour);
     return;
   }
+  uint32_t* screen = BackBufferPixels();
+  MarkBackBufferBox(x1, y1, x2, y2);
   const int width = x2 - x1;
   for (int y = y1; y < y2; ++y) {
     uint32_t* __restrict dst = &screen[y * KitScreenWidth + x1];

@@ -65,7 +65,9 @@ int DirectInputScanCode(int sdlScancode);
 // --- Back buffer, images, drawing --------------------------------------------
 
 uint32_t* BackBufferPixels();  // 640 x 480, 0x00RRGGBB
-// Code that writes into the back buffer marks the rows [top, bottom) it wrote.
+// Code that writes into the back buffer marks the box [x1, x2) x [y1, y2),
+// or the rows [top, bottom), it wrote.
+void MarkBackBufferBox(int x1, int y1, int x2, int y2);
 void MarkBackBufferRows(int top, int bottom);
 const bool* BackBufferRowsChanged();  // KitScreenHeight flags: written since the last present
 void ForgetBackBufferChanges();

@@ -361,7 +361,7 @@ int DrawTextAt(int x, int y, const char* text, uint32_t colour, uint32_t edgeCol
   const int bottom = std::min(y + rendered->height, KitScreenHeight);
   const uint32_t blend = static_cast<uint32_t>(CurrentBlendAlpha());
   uint32_t* screen = BackBufferPixels();
-  MarkBackBufferRows(top, bottom);
+  MarkBackBufferBox(left, top, right, bottom);
   for (int py = top; py < bottom; ++py) {
     const uint32_t* src = &rendered->pixels[(py - y) * rendered->width + (left - x)];
     uint32_t* dst = &screen[py * KitScreenWidth + left];

@@ -1,5 +1,6 @@
 // Drawing into the back buffer: rectangles, images, transparency, blending,
 // capture, and presents that keep the back buffer.
+#include <algorithm>
 #include <vector>
 
 #include "kit/tests/kit_fixture.h"
@@ -40,6 +41,46 @@ TEST_F(KitDraw, FullScreenRectangleCoversEveryPixel) {
   for (uint32_t p : HeadlessBackBuffer()) ASSERT_EQ(p, 0x007F00u);
   DrawRectangle(-50, -50, 9000, 9000, 0x123456, 1);  // clipped, no crash
   EXPECT_EQ(Pixel(639, 479), 0x123456u);
+}
+
+// Filling the screen with the colour it was filled with last repaints only
+// what was drawn since: every way of drawing must count.
+TEST_F(KitDraw, FillingTheScreenAgainCoversEverythingDrawnSince) {
+  const struct {
+    const char* name;
+    void (*drawOver)();
+  } cases[] = {{"rectangle", [] { DrawRectangle(600, 470, 700, 500, 0xFF0000, 1); }},
+               {"outline", [] { DrawRectangle(10, 10, 50, 40, 0xFF0000, 0); }},
+               {"blended rectangle",
+                [] {
+                  SetBlendMode(1, 100);
+                  DrawRectangle(-5, 100, 20, 120, 0xFF0000, 1);
+                  SetBlendMode(0, 255);
+                }},
+               {"image",
+                [] {
+                  DrawImage(-3, 300, ImageOf({{0xFF, 0}, {0, 0xFF00}}), 1);
+                }},
+               {"text", [] { DrawTextAt(630, 200, "label", 0xFFFFFF, 0); }},
+               {"more boxes than are noted",
+                [] {
+                  for (int i = 0; i < 400; ++i) DrawRectangle(i, i, i + 1, i + 1, 0xFF0000, 1);
+                }},
+               {"a clear carried out", [] {
+                  ClearDrawTarget();
+                  Pixel(0, 0);
+                }}};
+  const uint32_t green = MakeColorValue(0, 127, 0);
+  for (int present = 0; present < 2; ++present) {
+    for (const auto& c : cases) {
+      DrawRectangle(0, 0, 640, 480, green, 1);
+      c.drawOver();
+      if (present) CopyFrame();
+      DrawRectangle(0, 0, 640, 480, green, 1);
+      const std::vector<uint32_t> pixels = HeadlessBackBuffer();
+      EXPECT_EQ(std::count(pixels.begin(), pixels.end(), green), 640 * 480) << c.name;
+    }
+  }
 }
 
 TEST_F(KitDraw, OutlineIsOnePixelInsideTheBox) {
