@@ -174,9 +174,13 @@ void GameFolderTest::WriteFixtureArt() {
   WriteSolid("system/att/cut_wat.bmp", 32, 32, 0x0000C8);
 }
 
+uint32_t gameTestSeed = 20261218;
+
 void GameFolderTest::StartLikeTheProgram() {
   ChangeWindowMode(1);
   ASSERT_EQ(StartKit(), 0);
+  // The same deals on every run, so a game the bot plays ends the same way.
+  HeadlessSetRandomSeed(gameTestSeed);
   SetDrawTarget(KitBackBuffer);
   LoadKeyBindings("Key.ini");
   LoadRanking();

@@ -44,6 +44,9 @@ int RightmostWhite(const HeadlessFrame& frame, int x0, int y0, int x1, int y1);
 // Saves the frame under /tmp/veltrane-shots/.
 void SaveShot(const HeadlessFrame& frame, const std::string& name);
 
+// The random seed StartLikeTheProgram gives the kit.
+extern uint32_t gameTestSeed;
+
 // Runs the whole program, which must end through EndProgram; its exit code.
 int RunProgramExpectingEnd();
 
