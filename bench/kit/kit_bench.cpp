@@ -1,27 +1,15 @@
 // One title pass drawn into the back buffer, and the message pump's CPU use
 // while a loop spins on it.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "kit/headless.h"
 #include "kit/kit.h"
+#include "kit/tests/sjis_text.h"
 
 namespace {
-
-std::string Sjis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* o = out.data();
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  iconv(converter, &in, &inLeft, &o, &outLeft);
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // The title's pass: the snapshot backdrop, opaque, and two labels at 32, type
 // 3. With range(0) = 1 two backdrops take turns, so every pass copies the

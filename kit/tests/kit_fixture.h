@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,19 +11,7 @@
 
 #include "kit/headless.h"
 #include "kit/kit.h"
-
-// The Shift-JIS bytes of a UTF-8 text, as the game passes its strings.
-inline std::string Sjis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* o = out.data();
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  iconv(converter, &in, &inLeft, &o, &outLeft);
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+#include "kit/tests/sjis_text.h"
 
 inline std::string ReadFile(const std::string& path) {
   std::string text;
