@@ -23,7 +23,9 @@ void BindKitFileTable() {
 
 // Its counterpart at EndKit, after the start directory is back: archives that
 // no handle uses are closed.
-void ReleaseKitFileTable() { EndArchiveAccess(); }
+void ReleaseKitFileTable() {
+  EndArchiveAccess();
+}
 
 void RecordStartDirectory() {
   std::memset(startDirectory, 0, sizeof startDirectory);
