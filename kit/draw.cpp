@@ -31,18 +31,6 @@ bool rowsSincePresent[KitScreenHeight];
 bool rowsSinceFill[KitScreenHeight];
 int fillImage = -1;
 uint64_t fillVersion = 0;
-// - the colour of the last screen-filling opaque rectangle, and the boxes
-//   drawn since (filling the screen with that colour again repaints only
-//   those; the game fills the screen under every frame). Too many boxes, or
-//   memory a backend swapped in, and it is forgotten.
-struct Box {
-  int x1, y1, x2, y2;
-};
-constexpr int MaxBoxesSinceSolidFill = 256;
-bool solidFillKnown = false;
-uint32_t solidFillColour = 0;
-Box boxesSinceSolidFill[MaxBoxesSinceSolidFill];
-int boxesSinceSolidFillCount = 0;
 uint64_t nextImageVersion = 1;
 
 constexpr int MaxImages = 4096;
@@ -100,7 +88,6 @@ bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bo
     holdsPrevious = false;
   }
   frame->swap(backStore);
-  solidFillKnown = false;
   backBuffer = backStore.data();
   pictureAt = frame->data();
   for (int y = 0; y < KitScreenHeight; ++y) rowsToRestore[y] = !holdsPrevious || changedRows[y];
@@ -126,12 +113,6 @@ void MarkBackBufferBox(int x1, int y1, int x2, int y2) {
   y2 = std::min(y2, KitScreenHeight);
   if (x1 >= x2 || y1 >= y2) return;
   MarkRows(y1, y2);
-  if (!solidFillKnown) return;
-  if (boxesSinceSolidFillCount == MaxBoxesSinceSolidFill) {
-    solidFillKnown = false;
-    return;
-  }
-  boxesSinceSolidFill[boxesSinceSolidFillCount++] = {x1, y1, x2, y2};
 }
 
 void MarkBackBufferRows(int top, int bottom) {
@@ -215,7 +196,6 @@ void FillScreenWith(int handle, const KitImage& source) {
     rowsSinceFill[y] = false;
   }
   pictureAt = nullptr;
-  solidFillKnown = false;
   fillImage = handle;
   fillVersion = source.version;
 }
@@ -290,28 +270,14 @@ int DrawImage(int x, int y, int image, int transparent) {
 namespace {
 
 // An opaque rectangle over the whole screen writes every pixel, so a pending
-// clear is dropped rather than carried out first; when the screen was filled
-// with the same colour last, only the boxes drawn since are filled again.
+// clear is dropped rather than carried out first.
 void FillScreenWithColour(uint32_t colour) {
   BackBufferMemory();
-  const bool again = solidFillKnown && solidFillColour == colour && !pictureAt;
   clearPending = false;
   pictureAt = nullptr;
   fillImage = -1;  // the rows that image left are gone
-  if (again) {
-    for (int i = 0; i < boxesSinceSolidFillCount; ++i) {
-      const Box& box = boxesSinceSolidFill[i];
-      for (int y = box.y1; y < box.y2; ++y)
-        std::fill_n(&backBuffer[y * KitScreenWidth + box.x1], box.x2 - box.x1, colour);
-      MarkRows(box.y1, box.y2);
-    }
-  } else {
-    std::fill_n(backBuffer, PixelCount, colour);
-    MarkRows(0, KitScreenHeight);
-  }
-  solidFillKnown = true;
-  solidFillColour = colour;
-  boxesSinceSolidFillCount = 0;
+  std::fill_n(backBuffer, PixelCount, colour);
+  MarkRows(0, KitScreenHeight);
 }
 
 void FillSpan(int x1, int y1, int x2, int y2, uint32_t colour, uint32_t alpha) {
