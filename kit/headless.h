@@ -48,3 +48,6 @@ void HeadlessSetRandomSeed(uint32_t seed);
 // The font file text uses instead of fontconfig's choice; nullptr goes back
 // to fontconfig. A file that cannot be opened makes text draw nothing.
 void HeadlessSetFontFile(const char* path);
+// Drops every rendered string (the fonts stay open), so benchmarks can draw
+// with a cold text cache; works with either backend.
+void ForgetRenderedTexts();

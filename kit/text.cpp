@@ -316,6 +316,10 @@ void ReleaseFonts() {
   fontMissingLogged = false;
 }
 
+void ForgetRenderedTexts() {
+  renderedTexts.clear();
+}
+
 void HeadlessSetFontFile(const char* path) {
   ReleaseFonts();
   fontFileOverride = path ? path : "";

@@ -1,17 +1,12 @@
-// The game's drawing cost, its step pace, its CPU use and its start-up time.
-#include <SDL2/SDL.h>
+// The game's drawing cost: a busy screen and a title pass on the headless kit,
+// and the busy screen on the real window. The program's CPU use, pace and
+// start-up are measured by run-bench on the program itself.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-#include <vector>
 
 #include "game/bindings.h"
 #include "game/images.h"
@@ -26,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A run folder of its own: the built art, key.ini with the tool's defaults.
 struct RunFolder {
@@ -53,16 +46,17 @@ struct RunFolder {
   }
 };
 
-void StartGameKit(bool headless) {
+bool StartGameKit(bool headless) {
   ResetGameState();
   UseHeadlessBackend(headless);
   if (headless) HeadlessKeepFrames(1);
-  StartKit();
+  if (StartKit() != 0) return false;
   SetDrawTarget(KitBackBuffer);
   LoadKeyBindings("Key.ini");
   LoadRanking();
   snapshotImage = CreateBlankImage(KitScreenWidth, KitScreenHeight);
   LoadImages();
+  return true;
 }
 
 // A versus game at its busiest: full fields with calamities, open shops,
@@ -112,123 +106,57 @@ void BM_TitlePassIntoBackBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_TitlePassIntoBackBuffer)->Unit(benchmark::kMicrosecond);
 
-void PushQuit() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+// The same busy screen drawn into the real window (SDL on the X server in
+// DISPLAY). Each frame shows a new score, so every present reaches the
+// window; with a cold cache every text is rendered anew, as at a game's
+// first frame.
+bool StartGameKitOnX11(benchmark::State& state) {
+  if (!StartGameKit(false)) {
+    state.SkipWithError("no X server: the SDL backend did not start");
+    return false;
+  }
+  return true;
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Measures CPU over wall time from settleMs to settleMs + measureMs of what
-// runs on the main thread, then closes the window.
-struct CpuMeter {
-  double cpuPercent = 0;
-  std::thread thread;
-  CpuMeter(int settleMs, int measureMs) {
-    thread = std::thread([this, settleMs, measureMs] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-      const double cpu0 = CpuSeconds();
-      const auto wall0 = Clock::now();
-      std::this_thread::sleep_for(std::chrono::milliseconds(measureMs));
-      const double cpu = CpuSeconds() - cpu0;
-      const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-      cpuPercent = 100.0 * cpu / wall;
-      PushQuit();
-    });
-  }
-  ~CpuMeter() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
-void BM_TitleLoopCpuSdl(benchmark::State& state) {
+void DrawGameScreenOnX11(benchmark::State& state, bool coldTexts) {
   RunFolder run;
+  if (!StartGameKitOnX11(state)) return;
+  FillBusyVersusGame();
+  DrawGameScreen();
   for (auto _ : state) {
-    StartGameKit(false);
-    CpuMeter meter(500, 3000);
-    RunTitleScreen();
-    meter.thread.join();
-    EndKit();
-    state.counters["cpu_percent"] = meter.cpuPercent;
+    players[0].score = static_cast<int32_t>(players[0].score + 1);
+    if (coldTexts) ForgetRenderedTexts();
+    benchmark::DoNotOptimize(DrawGameScreen());
   }
+  EndKit();
 }
-BENCHMARK(BM_TitleLoopCpuSdl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_GameLeftRunningCpuSdl(benchmark::State& state) {
+void BM_DrawGameScreenColdPresentX11(benchmark::State& state) {
+  DrawGameScreenOnX11(state, true);
+}
+BENCHMARK(BM_DrawGameScreenColdPresentX11)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawGameScreenWarmPresentX11(benchmark::State& state) {
+  DrawGameScreenOnX11(state, false);
+}
+BENCHMARK(BM_DrawGameScreenWarmPresentX11)->Unit(benchmark::kMicrosecond);
+
+// The floor of the two above: a new full-screen picture presented alone.
+void BM_PresentFrameX11(benchmark::State& state) {
   RunFolder run;
+  if (!StartGameKitOnX11(state)) return;
+  int frame = 0;
   for (auto _ : state) {
-    StartGameKit(false);
-    variant = Endless;
-    CpuMeter meter(3500, 4000);  // after the countdown
-    RunGameSession();
-    meter.thread.join();
-    EndKit();
-    state.counters["cpu_percent"] = meter.cpuPercent;
+    DrawRectangle(0, 0, KitScreenWidth, KitScreenHeight, MakeColorValue(0, ++frame & 127, 0), 1);
+    benchmark::DoNotOptimize(CopyFrame());
   }
+  EndKit();
 }
-BENCHMARK(BM_GameLeftRunningCpuSdl)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-std::vector<Clock::time_point> stepStarts;
-constexpr size_t MeasuredSteps = 150;
-void RecordStep() {
-  stepStarts.push_back(Clock::now());
-  if (stepStarts.size() == MeasuredSteps + 1) PushQuit();
-}
-
-void BM_GameStepLengthSdl(benchmark::State& state) {
-  RunFolder run;
-  for (auto _ : state) {
-    StartGameKit(false);
-    variant = Endless;
-    stepStarts.clear();
-    gameStepObserver = RecordStep;
-    RunGameSession();
-    gameStepObserver = nullptr;
-    EndKit();
-    double longest = 0;
-    for (size_t i = 1; i < stepStarts.size(); ++i)
-      longest = std::max(
-          longest,
-          std::chrono::duration<double, std::milli>(stepStarts[i] - stepStarts[i - 1]).count());
-    const double total =
-        std::chrono::duration<double, std::milli>(stepStarts.back() - stepStarts.front()).count();
-    state.counters["steps"] = static_cast<double>(stepStarts.size() - 1);
-    state.counters["mean_step_ms"] = total / static_cast<double>(stepStarts.size() - 1);
-    state.counters["longest_step_ms"] = longest;
-  }
-}
-BENCHMARK(BM_GameStepLengthSdl)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// From fork to exit of the program that ends after its first title pass.
-void BM_StartToFirstTitleFrame(benchmark::State& state) {
-  RunFolder run;
-  std::vector<double> runs;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-      execl(STARTUP_PROBE, STARTUP_PROBE, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the probe failed");
-  }
-  state.counters["longest_ms"] = *std::max_element(runs.begin(), runs.end());
-}
-BENCHMARK(BM_StartToFirstTitleFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFrameX11)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

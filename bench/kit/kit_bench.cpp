@@ -1,8 +1,7 @@
-// One title pass drawn into the back buffer, and the message pump's CPU use
-// while a loop spins on it.
+// One title pass drawn into the back buffer. How the pump waits is measured
+// on a real X server by key_latency_bench and by the game's run-bench.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "kit/headless.h"
@@ -42,22 +41,6 @@ void TitlePass(benchmark::State& state) {
   EndKit();
 }
 BENCHMARK(TitlePass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// A loop spinning on ProcessMessage with SDL's dummy video driver: the CPU
-// time per call (CPU column) should stay far below the real time per call.
-void SpinOnThePump(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  UseHeadlessBackend(false);
-  SetRunWhileInactive(1);
-  if (StartKit() != 0) {
-    state.SkipWithError("the SDL backend did not start");
-    return;
-  }
-  for (auto _ : state) ProcessMessage();
-  EndKit();
-  UseHeadlessBackend(true);
-}
-BENCHMARK(SpinOnThePump)->Unit(benchmark::kMicrosecond)->Iterations(500)->UseRealTime();
 
 }  // namespace
 
