@@ -1,8 +1,13 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "fake_kit.h"
@@ -17,12 +22,53 @@ class RankingFileTest : public ::testing::Test {
   TemporaryFolder folder;
 };
 
-std::vector<std::string> FolderEntries() {
+std::vector<std::string> FolderEntries(const char* folder = ".") {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(".")) {
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
     names.push_back(e.path().filename().string());
   }
+  std::sort(names.begin(), names.end());
   return names;
+}
+
+constexpr uid_t Nobody = 65534;
+constexpr int CannotDropPrivileges = 77;
+
+// Runs body in a child process, as the user nobody when asked and this
+// process is root (so that file modes apply as they do to a player), and
+// gives its exit code: the number of failed checks, CannotDropPrivileges, or
+// -1 when it did not end by itself within 20 s (a hang, or a crash).
+int RunInChild(bool unprivileged, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+      _exit(CannotDropPrivileges);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The checks a child makes, counted into its exit code.
+int Failures(std::initializer_list<bool> checks) {
+  int failed = 0;
+  for (bool ok : checks) failed += ok ? 0 : 1;
+  return failed;
+}
+
+bool HoldsDefaults() {
+  return ranking.bestScores[0] == 3000 && ranking.bestScores[9] == 300 &&
+         ranking.bestTimes[9] == 360 && std::strcmp(ranking.timeNames[9], "COM") == 0;
+}
+
+std::vector<uint8_t> PlayersFile() {
+  std::vector<uint8_t> bytes(280);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+  return bytes;
 }
 
 TEST_F(RankingFileTest, MissingFileIsCreatedWithDefaults) {
@@ -189,6 +235,126 @@ TEST_F(RankingFileTest, SaveReplacesExistingFileWhole) {
   std::filesystem::create_directory("rank.vlt/keep");
   EXPECT_EQ(SaveRanking(), -1);
   EXPECT_TRUE(std::filesystem::is_directory("rank.vlt/keep"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"rank.vlt"});
+}
+
+TEST_F(RankingFileTest, UnreadableFileIsNeverReplaced) {
+  const std::vector<uint8_t> players = PlayersFile();
+  WriteBytes("rank.vlt", players);
+  ASSERT_EQ(chmod("rank.vlt", 0), 0);
+  ASSERT_EQ(chmod(".", 0777), 0);  // the player may write the folder
+  struct stat before;
+  ASSERT_EQ(stat("rank.vlt", &before), 0);
+
+  const int failed = RunInChild(true, [] {
+    LoadRanking();
+    const bool defaults = HoldsDefaults();
+    InsertRankingEntry(Endless, 9999, "ME");
+    const bool refused = SaveRanking() == -1;
+    return Failures({defaults, refused, ranking.bestScores[0] == 9999});
+  });
+  if (failed == CannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(failed, 0);
+  struct stat after;
+  ASSERT_EQ(stat("rank.vlt", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(ReadBytes("rank.vlt"), players);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"rank.vlt"});
+}
+
+TEST_F(RankingFileTest, FolderOrPipeNamedRankVltGivesDefaultsAndStays) {
+  std::filesystem::create_directories("rank.vlt/keep");
+  // In a child each: a pipe must not hold the start-up, and the tables of
+  // this process stay as they were.
+  auto loadAndSave = [] {
+    ResetGameState();
+    LoadRanking();
+    const bool defaults = HoldsDefaults();
+    InsertRankingEntry(Solitaire, 10, "ME");
+    return Failures({defaults, SaveRanking() == -1});
+  };
+  EXPECT_EQ(RunInChild(false, loadAndSave), 0) << "a folder named rank.vlt";
+  EXPECT_TRUE(std::filesystem::is_directory("rank.vlt/keep"));
+
+  std::filesystem::remove_all("rank.vlt");
+  ASSERT_EQ(mkfifo("rank.vlt", 0644), 0);
+  EXPECT_EQ(RunInChild(false, loadAndSave), 0) << "a pipe named rank.vlt";
+  EXPECT_TRUE(std::filesystem::is_fifo("rank.vlt"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"rank.vlt"});
+}
+
+TEST_F(RankingFileTest, RecordReachesTheTargetOfALink) {
+  std::filesystem::create_directory("data");
+  WriteBytes("data/real.vlt", PlayersFile());
+  ASSERT_EQ(chmod("data/real.vlt", 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("data/real.vlt", Nobody, Nobody), 0);  // the player's file
+  }
+  ASSERT_EQ(symlink("data/real.vlt", "rank.vlt"), 0);
+
+  LoadRanking();
+  EXPECT_EQ(ranking.bestScores[0], int32_t(0x160F0801));  // the first bytes of PlayersFile
+  InsertRankingEntry(Endless, int32_t(0x7FFFFFFF), "ME");
+  ASSERT_EQ(SaveRanking(), 0);
+
+  EXPECT_TRUE(std::filesystem::is_symlink("rank.vlt"));
+  EXPECT_EQ(std::filesystem::read_symlink("rank.vlt"), "data/real.vlt");
+  const std::vector<uint8_t> bytes = ReadBytes("data/real.vlt");
+  ASSERT_EQ(bytes.size(), 280u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, 0x7FFFFFFF);
+  struct stat st;
+  ASSERT_EQ(stat("data/real.vlt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, Nobody);
+  }
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"data", "rank.vlt"}));
+  EXPECT_EQ(FolderEntries("data"), std::vector<std::string>{"real.vlt"});  // no temporary left
+
+  // A link whose file is gone: the defaults are created where it points.
+  std::filesystem::remove("data/real.vlt");
+  ResetGameState();
+  LoadRanking();
+  EXPECT_TRUE(HoldsDefaults());
+  EXPECT_TRUE(std::filesystem::is_symlink("rank.vlt"));
+  EXPECT_EQ(ReadBytes("data/real.vlt").size(), 280u);
+}
+
+TEST_F(RankingFileTest, FolderNotWritableKeepsTheRecordInThePlayersFile) {
+  std::vector<uint8_t> longer = PlayersFile();
+  longer.resize(300, 0x11);
+  WriteBytes("rank.vlt", longer);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("rank.vlt", Nobody, Nobody), 0);
+  }
+  ASSERT_EQ(chmod("rank.vlt", 0644), 0);
+  ASSERT_EQ(chmod(".", 0555), 0);  // a shared install: the folder is not the player's
+
+  const int failed = RunInChild(true, [] {
+    LoadRanking();
+    InsertRankingEntry(Endless, int32_t(0x7FFFFFFF), "ME");
+    const bool saved = SaveRanking() == 0;
+    ResetGameState();
+    LoadRanking();
+    return Failures({saved, ranking.bestScores[0] == 0x7FFFFFFF,
+                     std::strcmp(ranking.scoreNames[0], "ME") == 0});
+  });
+  ASSERT_EQ(chmod(".", 0755), 0);
+  if (failed == CannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(failed, 0);
+  const std::vector<uint8_t> bytes = ReadBytes("rank.vlt");
+  ASSERT_EQ(bytes.size(), 280u);  // rewritten whole and cut to length
+  EXPECT_EQ(bytes[3], 0x7F);
+  struct stat st;
+  ASSERT_EQ(stat("rank.vlt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, Nobody);
+  }
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"rank.vlt"});
 }
 
