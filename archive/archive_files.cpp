@@ -48,10 +48,6 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
-
 // Appends to a bounded, zero-terminated full path.
 struct FullPathBuilder {
   char* text;
@@ -88,7 +84,7 @@ FullPathResult BuildFullPath(const char* currentDirectory, const char* path, cha
     for (size_t i = 0; currentDirectory[i] != '\0';) {
       const size_t length = SjisCharLength(currentDirectory, i);
       directory[directoryLength++] =
-          length == 1 ? UpperAscii(currentDirectory[i]) : currentDirectory[i];
+          length == 1 ? UpperAsciiLetter(currentDirectory[i]) : currentDirectory[i];
       if (length == 2) directory[directoryLength++] = currentDirectory[i + 1];
       i += length;
     }
@@ -110,13 +106,13 @@ FullPathResult BuildFullPath(const char* currentDirectory, const char* path, cha
     built.Append(directory, 2);
     rest = path + 1;
   } else if (path[0] != '\0' && path[1] == ':') {
-    const char drive[2] = {UpperAscii(path[0]), ':'};
+    const char drive[2] = {UpperAsciiLetter(path[0]), ':'};
     built.Append(drive, 2);
     rest = path[2] == '\\' ? path + 3 : path + 2;
   } else {
     if (!haveDirectory) return FullPathResult::DoesNotFit;
     size_t length = directoryLength;
-    if (length > 0 && IsSeparator(directory[length - 1])) --length;
+    if (SjisEndsWithSeparator(directory, length)) --length;
     if (!built.Append(directory, length)) {
       fullPath[0] = '\0';
       return FullPathResult::DoesNotFit;
@@ -155,7 +151,7 @@ FullPathResult BuildFullPath(const char* currentDirectory, const char* path, cha
     if (componentLength + length > MaxComponentLength) {
       componentTooLong = true;
     } else {
-      component[componentLength++] = length == 1 ? UpperAscii(c) : c;
+      component[componentLength++] = length == 1 ? UpperAsciiLetter(c) : c;
       if (length == 2) component[componentLength++] = rest[i + 1];
     }
     i += length;

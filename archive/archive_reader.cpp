@@ -164,7 +164,7 @@ int MakeArchiveNameKey(const char* text, ArchiveNameKey* key, size_t* count) {
     if (n + length > MaxArchiveNameLength) tooLong = true;
     for (size_t k = 0; k < length; ++k) {
       uint8_t b = static_cast<uint8_t>(text[i + k]);
-      if (length == 1 && b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 0x20);
+      if (length == 1) b = static_cast<uint8_t>(UpperAsciiLetter(static_cast<char>(b)));
       if (!tooLong) {
         key->keyBytes[n] = b;
         sum = static_cast<uint16_t>(sum + b);

@@ -1,7 +1,6 @@
 #include "filename.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include "sjis.h"
@@ -23,7 +22,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   if (!d) return name;
   std::string found = name;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (NamesMatchIgnoringCase(e->d_name, name.c_str())) {
       found = e->d_name;
       break;
     }
@@ -33,6 +32,28 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+std::string FoldNameCase(const std::string& name) {
+  std::string folded = name;
+  for (size_t i = 0; i < folded.size(); i += SjisCharLength(folded.c_str(), i)) {
+    folded[i] = UpperAsciiLetter(folded[i]);
+  }
+  return folded;
+}
+
+bool NamesMatchIgnoringCase(const char* a, const char* b) {
+  for (size_t i = 0;;) {
+    const size_t length = SjisCharLength(a, i);
+    if (SjisCharLength(b, i) != length) return false;
+    if (length == 2) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;  // a pair never folds
+    } else {
+      if (UpperAsciiLetter(a[i]) != UpperAsciiLetter(b[i])) return false;
+      if (a[i] == '\0') return true;
+    }
+    i += length;
+  }
+}
 
 std::string FindPathIgnoringCase(const std::string& path) {
   // Split on both separators; the second byte of a Shift-JIS pair is never one.

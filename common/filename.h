@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <string>
 
+// Names compare without regard to case as Windows does for this system's
+// Shift-JIS names: only the single-byte letters a-z and A-Z fold; both bytes of
+// a two-byte character compare as they are (0x83 0x61 is not 0x83 0x41).
+std::string FoldNameCase(const std::string& name);  // a-z upper-cased outside pairs
+bool NamesMatchIgnoringCase(const char* a, const char* b);
+
 // Turns a relative or absolute path written with '\' or '/' into a host path.
 // Each component that exists under another case is replaced by the name on
 // disk; a component that does not exist is kept as given, so a file created

@@ -46,6 +46,10 @@ TEST(MakeFullPath, FoldsPathsAgainstTheCurrentDirectory) {
       // 0x5C inside a pair is no separator, and pairs are not upper-cased.
       {"C:\\GAME", "\x95\x5C\\a\x95\x61", 0, "C:\\GAME\\\x95\x5C\\A\x95\x61"},
       {"C:\\GAME", "\x95\x5C\\..\\x", 0, "C:\\GAME\\X"},
+      // A current directory that ends in such a pair keeps its 0x5C byte.
+      {"C:\\GAME\\\x95\x5C", "x", 0, "C:\\GAME\\\x95\x5C\\X"},
+      {"C:\\\x95\x5C", nullptr, 0, "C:\\\x95\x5C"},
+      {"C:\\GAME\\", "x", 0, "C:\\GAME\\X"},
       {"\\\\SRV\\SHARE", "x", 0, "\\\\SRV\\SHARE\\X"},  // a network directory
   };
   for (const Case& c : cases) {
@@ -182,6 +186,25 @@ TEST_F(ArchiveFilesTest, TwoByteDirectoryNameIsOneComponent) {
   ASSERT_TRUE(WriteDxa(Host("GAME/" + hyo + ".DXA"), {{"sub\\x.bmp", "from hyo"}}));
   EXPECT_EQ(Opened((hyo + "\\sub\\x.bmp").c_str()), "from hyo");
   EXPECT_EQ(probes, (Probes{"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\" + hyo + ".DXA"}));
+}
+
+TEST_F(ArchiveFilesTest, CurrentDirectoryEndingInAPairFindsTheArchiveBesideIt) {
+  const std::string hyo = "\x95\x5C";
+  ASSERT_TRUE(WriteDxa(Host("GAME/" + hyo + ".DXA"), {{"x.bmp", "from hyo archive"}}));
+  ASSERT_TRUE(WriteBytes(Host("GAME/" + hyo + "/x.bmp"), "plain x"));
+  fs::current_path(root_ / "GAME" / hyo);
+  EXPECT_EQ(Opened("x.bmp"), "from hyo archive");
+  EXPECT_EQ(probes, (Probes{"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\" + hyo + ".DXA"}));
+}
+
+TEST_F(ArchiveFilesTest, ArchiveNamesMatchOnlySingleByteLettersWithoutCase) {
+  const std::string a = "\x83\x41", dzi = "\x83\x61";  // ア and ヂ
+  ASSERT_TRUE(WriteDxa(Host("GAME/" + a + ".DXA"), {{"f.txt", "from a archive"}}));
+  ASSERT_TRUE(WriteBytes(Host("GAME/" + dzi + "/f.txt"), "plain dzi"));
+  ASSERT_TRUE(WriteBytes(Host("GAME/" + a + ".txt"), "a text"));
+  EXPECT_EQ(Opened((dzi + "\\f.txt").c_str()), "plain dzi");
+  EXPECT_EQ(Opened((dzi + ".txt").c_str()), "<refused>");
+  EXPECT_EQ(Opened((a + "\\F.TXT").c_str()), "from a archive");
 }
 
 TEST_F(ArchiveFilesTest, ArchiveEntryCountsBytesAndPlainFileCountsItems) {

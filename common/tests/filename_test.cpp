@@ -55,3 +55,32 @@ TEST(FilenameSjisTest, TrailByteOfAPairIsNotASeparator) {
   EXPECT_EQ(FindPathIgnoringCase("/nonexistent_dir_x/\x95\x5C.txt"),
             "/nonexistent_dir_x/\x95\x5C.txt");
 }
+
+TEST_F(FilenameTest, SecondByteOfAPairNeverFoldsWithCase) {
+  // ア is 0x83 0x41 and ヂ is 0x83 0x61: their second bytes differ as 'A' and 'a' do.
+  const std::string a = "\x83\x41", dzi = "\x83\x61";
+  std::ofstream(root_ / (a + ".txt")) << "a";
+  fs::create_directories(root_ / a);
+  const std::string base = root_.string() + "/";
+  EXPECT_EQ(FindPathIgnoringCase(base + dzi + ".txt"), base + dzi + ".txt");
+  EXPECT_EQ(FindPathIgnoringCase(base + dzi + "/f.txt"), base + dzi + "/f.txt");
+  EXPECT_EQ(FindPathIgnoringCase(base + a + ".TXT"), base + a + ".txt");  // single bytes still fold
+
+  struct Case {
+    const char* a;
+    const char* b;
+    bool match;
+  } cases[] = {
+      {"\x83\x61.txt", "\x83\x41.txt", false},
+      {"\x83\x41.TXT", "\x83\x41.txt", true},
+      {"key.ini", "KEY.INI", true},
+      {"a\x95\x5C", "A\x95\x5C", true},
+      {"\x95\x5Cx", "\x95\x7Cx", false},
+      {"ab", "abc", false},
+      {"\x95", "\x95", true},  // a lead byte before the end counts as one byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NamesMatchIgnoringCase(c.a, c.b), c.match) << c.a << " / " << c.b;
+    EXPECT_EQ(FoldNameCase(c.a) == FoldNameCase(c.b), c.match) << c.a << " / " << c.b;
+  }
+}
