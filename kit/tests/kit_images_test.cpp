@@ -261,6 +261,12 @@ std::string JpegClaiming(const std::string& jpeg, uint16_t width, uint16_t heigh
   return file;
 }
 
+// A literal's bytes, zero bytes included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -405,7 +411,7 @@ TEST_F(KitImages, PngWithADamagedChunkLengthIsRefusedAndTheLoadEnds) {
   // An ancillary chunk after the header: the case that made the reader spin.
   std::string withText = png;
   const size_t afterHeader = 8 + 25;
-  const std::string text = std::string("\0\0\0\x05tEXtab\0cd\0\0\0\0", 17);
+  const std::string text = Bytes("\0\0\0\x05tEXtab\0cd\0\0\0\0");
   withText.insert(afterHeader, text);
   PutBig32At(withText, afterHeader, 0x40000009);
   damaged.push_back(withText);
@@ -426,7 +432,7 @@ TEST_F(KitImages, DamagedJpegStreamsAreRefused) {
   ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
   // A scan marker and an empty scan header, many times over.
   std::string manyScans = jpeg.substr(0, jpeg.size() - 2);
-  const std::string emptyScan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00\x00", 11);
+  const std::string emptyScan = Bytes("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00\x00");
   for (int i = 0; i < 300; ++i) manyScans += emptyScan;
   manyScans += "\xFF\xD9";
   std::string arithmetic = jpeg;
@@ -457,13 +463,11 @@ TEST_F(KitImages, DamagedJpegStreamsAreRefused) {
 
 // Formats the game does not use are not decoded at all.
 TEST_F(KitImages, OnlyBitmapPngAndJpegAreRead) {
-  const std::string gif =
-      std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00", 19) +
-      std::string(
-          "!\xF9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-          26);
-  const std::string tga(
-      "\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00\x18\x00\xFF\xFF\xFF", 21);
+  const std::string gif = Bytes(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00!\xF9\x04\x01\x00\x00\x00"
+      "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;");
+  const std::string tga =
+      Bytes("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00\x18\x00\xFF\xFF\xFF");
   const std::string xpm = "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FFFFFF\", \"a\"};\n";
   for (const std::string& bytes : {gif, tga, xpm}) {
     WriteFile(folder + "/other.bmp", bytes);
