@@ -99,8 +99,16 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
   if (presentCallback) presentCallback(frames.back());
 }
 
-void Pump() {
-  clockMs += pumpStepMs;
+// Moves the clock as a pump that waits would: to the planned time, or to the
+// next scripted event when that comes first (a poll does not move it).
+void Pump(const KitPumpPlan& plan) {
+  uint32_t until = clockMs;
+  if (plan.kind == KitPumpPlan::Idle) until = clockMs + pumpStepMs;
+  if (plan.kind == KitPumpPlan::Until && static_cast<int32_t>(plan.untilMs - clockMs) > 0)
+    until = plan.untilMs;
+  if (nextEvent < script.size() && script[nextEvent].atMs > clockMs)
+    until = std::min(until, script[nextEvent].atMs);
+  clockMs = std::max(clockMs, until);
   DeliverDueEvents();
 }
 

@@ -2,6 +2,7 @@
 // scaled to the window's size with the aspect kept (letterbox), SDL's event
 // queue, clock and joysticks.
 #include <SDL2/SDL.h>
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 #include "kit/internal.h"
 #include "kit/kit.h"
+// After the kit's headers: Xlib's macros (KeyPress, None) would clash with them.
+#include <SDL2/SDL_syswm.h>
 
 namespace {
 
@@ -26,11 +29,17 @@ SDL_Surface* shownSurface = nullptr;  // the window surface it was shown in
 bool windowStale = true;              // the window may no longer show it
 bool repaintWanted = false;           // uncovered or resized: show it again now
 bool focused = true;
-uint64_t lastPumpMs = 0;
-// A loop that spins on ProcessMessage reads the window system's queue every
-// few milliseconds and only sleeps in between: events wait at most this long.
-constexpr Uint64 PumpIntervalMs = 4;
 bool runWhileInactive = true;
+
+// On X11 the kit waits on the X connection itself: SDL's own event wait reads
+// the window system a dozen times over before and after each sleep, which
+// costs more than the game's frames. SDL reads the connection only when it
+// has something, and at least every FullPumpMs for its own upkeep (the
+// screen saver).
+Display* xDisplay = nullptr;
+int xConnection = -1;
+uint64_t lastFullPumpMs = 0;
+constexpr uint64_t FullPumpMs = 1000;
 
 constexpr int MaxPads = 9;
 SDL_Joystick* pads[MaxPads];  // pad n is SDL's joystick device n - 1
@@ -43,9 +52,8 @@ struct {
 } lastPadRead = {UINT64_MAX, 0};
 
 // The kit's clock: whole milliseconds of CLOCK_MONOTONIC since the window
-// opened. Its own start, so a pump with nothing to do can sleep exactly to the
-// next millisecond: a loop waiting for a time wakes when it arrives, not up to
-// a millisecond past it.
+// opened. Its own start, so a wait for a time can end exactly when the clock
+// turns to it, not up to a millisecond past it.
 constexpr int64_t NsPerMs = 1000000;
 int64_t clockStartNs = -1;
 
@@ -64,28 +72,22 @@ uint64_t ClockMs() {
   return static_cast<uint64_t>((MonotonicNs() - clockStartNs) / NsPerMs);
 }
 
-// Gives the CPU back until the kit's clock reads ms.
-void SleepUntilMs(uint64_t ms) {
+int64_t NsOfClockMs(uint64_t ms) {
   if (clockStartNs < 0) StartClock();
-  const int64_t at = clockStartNs + static_cast<int64_t>(ms) * NsPerMs;
-  const timespec until = {static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
+  return clockStartNs + static_cast<int64_t>(ms) * NsPerMs;
+}
+
+// Gives the CPU back until CLOCK_MONOTONIC reads atNs.
+void SleepUntilNs(int64_t atNs) {
+  const timespec until = {static_cast<time_t>(atNs / 1000000000),
+                          static_cast<long>(atNs % 1000000000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 
-// The idle pump's sleep. One that ended a whole millisecond late has used up
-// the next millisecond too, so the pump after it returns at once: a loop that
-// waits for a time and then pumps once more loses no millisecond for good.
-bool lastSleepLate = false;
-void SleepToNextMs() {
-  if (lastSleepLate) {
-    lastSleepLate = false;
-    return;
-  }
-  const uint64_t next = ClockMs() + 1;
-  SleepUntilMs(next);
-  lastSleepLate = ClockMs() > next;
-}
+// How long a pump waits for an event when its caller reads no clock (a line
+// entry waiting for keys): any event ends the wait at once.
+constexpr uint64_t IdleWaitMs = 10;
 
 void ClosePads() {
   for (SDL_Joystick*& pad : pads) {
@@ -153,20 +155,85 @@ void RepaintShownFrame() {
   Present(frame.data(), allRows);
 }
 
-// Handles what is queued; when nothing was, gives the CPU back until the
-// clock reads untilMs (0: no wait). True when something was handled.
-bool PumpEvents(uint64_t untilMs) {
+// After events: pads that came or went, a window to show again.
+void FollowUpEvents() {
+  if (padsChanged) RefreshPads();
+  if (repaintWanted) RepaintShownFrame();
+}
+
+// Reads the window system once and handles what it had; true when something
+// was there.
+bool HandleQueuedEvents() {
   SDL_Event event;
   bool handled = false;
+  lastFullPumpMs = ClockMs();
   while (SDL_PollEvent(&event)) {
     HandleEvent(event);
     handled = true;
   }
-  lastPumpMs = ClockMs();
-  if (padsChanged) RefreshPads();
-  if (repaintWanted) RepaintShownFrame();
-  if (!handled && untilMs > lastPumpMs) SleepUntilMs(untilMs);
+  FollowUpEvents();
   return handled;
+}
+
+// Whether SDL or X has events that nobody has handled, without reading the
+// connection.
+bool EventsQueued() {
+  if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  return xDisplay && XEventsQueued(xDisplay, QueuedAlready) > 0;
+}
+
+// Whether the X connection has something to read by atNs; waits until then.
+bool XReadableBy(int64_t atNs) {
+  const int64_t leftNs = std::max<int64_t>(atNs - MonotonicNs(), 0);
+  pollfd connection = {xConnection, POLLIN, 0};
+  const timespec timeout = {static_cast<time_t>(leftNs / 1000000000),
+                            static_cast<long>(leftNs % 1000000000)};
+  return ppoll(&connection, 1, &timeout, nullptr) > 0;
+}
+
+// The kit waits on the X connection itself unless the input method may be
+// talking to SDL on a channel of its own (during a line entry).
+bool WaitsOnX() {
+  return xConnection >= 0 && !SDL_IsTextInputActive();
+}
+
+// Handles what is there without waiting.
+void PollEvents() {
+  if (!WaitsOnX() || EventsQueued() || XReadableBy(0) || ClockMs() - lastFullPumpMs >= FullPumpMs)
+    HandleQueuedEvents();
+}
+
+// Sleeps on the window system until an event comes or the clock reads
+// untilMs; true when events were handled. What is queued already ends it at
+// once. The wait ends when the clock turns to untilMs, not a tick later.
+bool WaitForEventsUntil(uint64_t untilMs) {
+  const int64_t untilNs = NsOfClockMs(untilMs);
+  if (WaitsOnX()) {
+    for (;;) {
+      if ((EventsQueued() || ClockMs() - lastFullPumpMs >= FullPumpMs) && HandleQueuedEvents())
+        return true;
+      if (MonotonicNs() >= untilNs) return false;
+      if (XReadableBy(untilNs) && HandleQueuedEvents()) return true;
+    }
+  }
+  // Elsewhere SDL waits; it reads the window system as the wait begins. The
+  // last part of a millisecond is slept without it.
+  for (;;) {
+    const int64_t leftNs = untilNs - MonotonicNs();
+    if (leftNs <= 0) return HandleQueuedEvents();
+    if (leftNs < NsPerMs) {
+      SleepUntilNs(untilNs);
+      return HandleQueuedEvents();
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(leftNs / NsPerMs))) {
+      do {
+        HandleEvent(event);
+      } while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1);
+      FollowUpEvents();
+      return true;
+    }
+  }
 }
 
 bool OpenWindow(const KitWindowSettings& settings) {
@@ -202,7 +269,6 @@ bool OpenWindow(const KitWindowSettings& settings) {
                       SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED})
     SDL_EventState(type, SDL_IGNORE);
   lastPadRead = {UINT64_MAX, 0};
-  lastSleepLate = false;
   focused = true;
   runWhileInactive = settings.runWhileInactive;
   padsChanged = true;
@@ -210,12 +276,19 @@ bool OpenWindow(const KitWindowSettings& settings) {
   repaintWanted = false;
   shownFrame.clear();
   shownSurface = nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const bool onX = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+  xDisplay = onX ? info.info.x11.display : nullptr;
+  xConnection = onX ? ConnectionNumber(xDisplay) : -1;
   StartClock();
-  PumpEvents(0);
+  HandleQueuedEvents();
   return true;
 }
 
 void CloseWindow() {
+  xDisplay = nullptr;
+  xConnection = -1;
   ClosePads();
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
@@ -315,33 +388,29 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
 
 // While the window is not active and the game must not run then, the pump
 // holds the game until the window is active again or closed.
-void Pump() {
-  if (ClockMs() - lastPumpMs < PumpIntervalMs) {
-    // What is in SDL's own queue already is handled now; the window system
-    // is read again at the next interval.
-    SDL_Event event;
-    bool handled = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-      HandleEvent(event);
-      handled = true;
+void Pump(const KitPumpPlan& plan) {
+  switch (plan.kind) {
+    case KitPumpPlan::Poll:
+      PollEvents();
+      break;
+    case KitPumpPlan::Until: {
+      // The plan's time is on the clock the caller reads (its low 32 bits).
+      const uint64_t now = ClockMs();
+      const int32_t left = static_cast<int32_t>(plan.untilMs - static_cast<uint32_t>(now));
+      WaitForEventsUntil(now + static_cast<uint64_t>(std::max(left, 0)));
+      break;
     }
-    if (padsChanged) RefreshPads();
-    if (repaintWanted) RepaintShownFrame();
-    if (!handled) SleepToNextMs();
-    return;
+    case KitPumpPlan::Idle:
+      WaitForEventsUntil(ClockMs() + IdleWaitMs);
+      break;
   }
-  if (!PumpEvents(0)) SleepToNextMs();
-  while (!runWhileInactive && !focused && !KitWindowClosed()) PumpEvents(ClockMs() + 50);
+  while (!runWhileInactive && !focused && !KitWindowClosed()) WaitForEventsUntil(ClockMs() + 50);
 }
 
-// Pumps at least every 10 ms and returns when the clock reads the end.
+// Pumps whatever comes and returns when the clock reads the end.
 void Wait(uint32_t ms) {
   const uint64_t end = ClockMs() + ms;
-  for (;;) {
-    const uint64_t now = ClockMs();
-    if (now >= end || KitWindowClosed()) return;
-    PumpEvents(std::min(end, now + 10));
-  }
+  while (!KitWindowClosed() && ClockMs() < end) WaitForEventsUntil(end);
 }
 
 uint32_t Now() {

@@ -11,8 +11,11 @@
 void UseHeadlessBackend(bool headless);
 bool HeadlessBackendInUse();
 
-// Clock: starts at 0 at StartKit. Each ProcessMessage advances it by
-// HeadlessPumpStepMs (default 1 ms); a wait advances it by the time waited.
+// Clock: starts at 0 at StartKit. A wait advances it by the time waited. A
+// ProcessMessage advances it as far as the real pump would wait: to the next
+// millisecond (or the point the kit learned) when the caller read the clock
+// since its last pump, by HeadlessSetPumpStep (default 1 ms) when it did not,
+// not at all right after a wait; never past the next scripted event.
 uint32_t HeadlessNow();
 void HeadlessSetPumpStep(uint32_t ms);
 

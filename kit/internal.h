@@ -24,13 +24,26 @@ struct KitBackend {
   // KitScreenWidth x KitScreenHeight, 0x00RRGGBB; rows not marked in
   // changedRows hold what the previous present showed.
   void (*present)(const uint32_t* pixels, const bool* changedRows);
-  void (*pump)();                // one message pump; may wait up to about 1 ms
+  // One message pump: handles what the window system has queued and, as the
+  // kit planned it (KitPlanPump), waits for the next event no longer than
+  // that.
+  void (*pump)(const struct KitPumpPlan& plan);
   void (*wait)(uint32_t ms);     // waits, pumping; returns early after a close
   uint32_t (*now)();             // milliseconds
   uint32_t (*padBits)(int pad);  // 1..9; 0 when not attached
   void (*startTextInput)(int x, int y, int height);
   void (*stopTextInput)();
   void (*endProgram)(int exitCode);  // does not return
+};
+
+// How long one ProcessMessage may wait for the window system.
+struct KitPumpPlan {
+  enum Kind {
+    Poll,   // handle what is queued, do not wait
+    Until,  // wait for an event until the clock reads untilMs
+    Idle,   // the caller reads no clock: wait for an event, a short while at most
+  } kind;
+  uint32_t untilMs;
 };
 
 const KitBackend& SdlBackend();

@@ -12,8 +12,8 @@ int main(int, char**) {
     return 1;
   }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Window* window = SDL_CreateWindow("sdl_floor", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
+  SDL_Window* window = SDL_CreateWindow("sdl_floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        640, 480, SDL_WINDOW_SHOWN);
   if (!window) {
     SDL_Log("sdl_floor: %s", SDL_GetError());
     return 1;
@@ -27,8 +27,8 @@ int main(int, char**) {
       for (int y = 0; y < surface->h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                 y * surface->pitch);
-        const uint32_t colour = (static_cast<Uint64>(y) + frame * 8) % 480 < 32 ? 0xFFFFFFu
-                                                                                : 0x204080u;
+        const uint32_t colour =
+            (static_cast<Uint64>(y) + frame * 8) % 480 < 32 ? 0xFFFFFFu : 0x204080u;
         for (int x = 0; x < surface->w; ++x) row[x] = colour;
       }
       SDL_UnlockSurface(surface);

@@ -161,6 +161,26 @@ TEST_F(WholeGameTest, WindowClosedInAGameEndsTheProgramAfterThatStep) {
   EXPECT_LT(HeadlessNow(), 5200u);
 }
 
+std::vector<uint32_t> stepStarts;
+void NoteStepStart() {
+  stepStarts.push_back(HeadlessNow());
+}
+
+TEST_F(WholeGameTest, EveryStepLasts66MillisecondsSoAGameSecondLasts990) {
+  PressKey(100, KeyZ);  // a Solitaire game, left alone
+  HeadlessKey(12000, KeyEscape, true);
+  stepStarts.clear();
+  gameStepObserver = NoteStepStart;
+  EXPECT_EQ(RunProgramExpectingEnd(), 0);
+  gameStepObserver = nullptr;
+  ASSERT_GT(stepStarts.size(), 100u);
+  // The first step may take a millisecond more while the kit learns the
+  // loop's pace; after it none does.
+  for (size_t i = 2; i < stepStarts.size(); ++i)
+    ASSERT_EQ(stepStarts[i] - stepStarts[i - 1], 66u) << "step " << i;
+  EXPECT_EQ(stepStarts[17] - stepStarts[2], 990u);
+}
+
 TEST_F(WholeGameTest, EscapeInAGameEndsTheProgramWithCodeZero) {
   PressKey(100, KeyZ);
   HeadlessKey(5000, KeyEscape, true);
