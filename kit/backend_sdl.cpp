@@ -38,6 +38,26 @@ bool runWhileInactive = true;
 // screen saver).
 Display* xDisplay = nullptr;
 int xConnection = -1;
+// Another client may destroy the window outright (xdotool windowclose, a
+// window manager that crashed with it). The kit takes that as the close
+// box: the errors that X reports for the window from then on are expected
+// and ignored (Xlib's own handler would end the program with 1), and
+// nothing is drawn into it any more.
+Window xWindow = 0;
+bool windowGone = false;
+XErrorHandler previousXErrorHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const bool aboutOurWindow = xWindow != 0 && error->resourceid == xWindow &&
+                              (error->error_code == BadWindow || error->error_code == BadDrawable ||
+                               error->error_code == BadMatch);
+  if (aboutOurWindow) {
+    windowGone = true;
+    KitOnWindowClosed();
+    return 0;
+  }
+  return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
 uint64_t lastFullPumpMs = 0;
 constexpr uint64_t FullPumpMs = 1000;
 
@@ -108,6 +128,14 @@ void RefreshPads() {
 
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+          event.syswm.msg->msg.x11.event.xdestroywindow.window == xWindow && xWindow != 0) {
+        windowGone = true;
+        KitOnWindowClosed();
+      }
+      break;
     case SDL_QUIT:
       KitOnWindowClosed();
       break;
@@ -161,15 +189,15 @@ void FollowUpEvents() {
   if (repaintWanted) RepaintShownFrame();
 }
 
-// Reads the window system once and handles what it had; true when something
-// was there.
+// Reads the window system once and handles what it had; true when it had
+// something for the kit (not only raw window-system messages).
 bool HandleQueuedEvents() {
   SDL_Event event;
   bool handled = false;
   lastFullPumpMs = ClockMs();
   while (SDL_PollEvent(&event)) {
     HandleEvent(event);
-    handled = true;
+    handled = handled || event.type != SDL_SYSWMEVENT || KitWindowClosed();
   }
   FollowUpEvents();
   return handled;
@@ -281,17 +309,29 @@ bool OpenWindow(const KitWindowSettings& settings) {
   const bool onX = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
   xDisplay = onX ? info.info.x11.display : nullptr;
   xConnection = onX ? ConnectionNumber(xDisplay) : -1;
+  xWindow = onX ? info.info.x11.window : 0;
+  windowGone = false;
+  if (onX) {
+    previousXErrorHandler = XSetErrorHandler(OnXError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // to see the window's DestroyNotify
+  }
   StartClock();
   HandleQueuedEvents();
   return true;
 }
 
 void CloseWindow() {
-  xDisplay = nullptr;
-  xConnection = -1;
   ClosePads();
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
+  if (xDisplay) {
+    // Errors about a window that is already gone arrive now, to OnXError.
+    XSync(xDisplay, False);
+    XSetErrorHandler(previousXErrorHandler);
+  }
+  xDisplay = nullptr;
+  xConnection = -1;
+  xWindow = 0;
   SDL_Quit();
 }
 
@@ -322,7 +362,7 @@ bool FindChangedRows(const uint32_t* pixels, const bool* written, bool* differs)
 }
 
 void Present(const uint32_t* pixels, const bool* changedRows) {
-  SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+  SDL_Surface* target = window && !windowGone ? SDL_GetWindowSurface(window) : nullptr;
   if (!target) return;
   if (target != shownSurface) windowStale = true;  // a new surface holds nothing yet
   bool differs[KitScreenHeight];
