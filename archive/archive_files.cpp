@@ -7,6 +7,7 @@
 #include <new>
 
 #include "archive/archive_reader.h"
+#include "common/filename.h"
 #include "common/sjis.h"
 
 namespace {
@@ -278,6 +279,9 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
   if (!record) return 0;
   archiveFileTable[slot] = record;
 
+  // Every probe below and the plain open answer from one look at the folders:
+  // what they hold is remembered while they do not change.
+  FolderLookupScope lookups;
   char directory[CurrentDirectorySize];
   const bool haveDirectory = GetCurrentDirectoryWindows(directory, sizeof directory) >= 0;
   char fullPath[FullPathSize];

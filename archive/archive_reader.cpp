@@ -186,20 +186,48 @@ int MakeArchiveNameKey(const char* text, ArchiveNameKey* key, size_t* count) {
   return 0;
 }
 
-void InvertBytes(void* buffer, size_t n) {
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  const size_t wordBytes = n / 4 * 4;
+namespace {
+
+// 32 bytes at a time: one AVX2 register where the processor has it, two SSE2
+// registers otherwise. Four of them per pass keep the loads ahead.
+using InvertLanes = uint64_t __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline size_t InvertWideBlocks(uint8_t* bytes, size_t n) {
   size_t i = 0;
-  // Two words at a time, four pairs per pass.
-  for (; i + 32 <= wordBytes; i += 32) {
-    uint64_t v[4];
-    std::memcpy(v, bytes + i, 32);
+  for (; i + 128 <= n; i += 128) {
+    InvertLanes v[4];
+    std::memcpy(v, bytes + i, 128);
     v[0] = ~v[0];
     v[1] = ~v[1];
     v[2] = ~v[2];
     v[3] = ~v[3];
-    std::memcpy(bytes + i, v, 32);
+    std::memcpy(bytes + i, v, 128);
   }
+  return i;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) size_t InvertWideBlocksAvx2(uint8_t* bytes, size_t n) {
+  return InvertWideBlocks(bytes, n);
+}
+const bool haveAvx2 = [] {
+  __builtin_cpu_init();  // this runs before the other static constructors may have
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
+void InvertBytes(void* buffer, size_t n) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  // Whole words first (many at once), then the 0-3 bytes that remain; the
+  // result is the same as one word at a time.
+#if defined(__x86_64__) || defined(__i386__)
+  size_t i = haveAvx2 ? InvertWideBlocksAvx2(bytes, n) : InvertWideBlocks(bytes, n);
+#else
+  size_t i = InvertWideBlocks(bytes, n);
+#endif
+  const size_t wordBytes = n / 4 * 4;
   for (; i < wordBytes; i += 4) {
     uint32_t w;
     std::memcpy(&w, bytes + i, 4);

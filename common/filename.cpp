@@ -1,7 +1,21 @@
+// Names found without regard to case. What a folder holds is read once and
+// remembered while the kernel reports no change to it: every folder that has
+// been read is watched with inotify, and any change to any of them forgets
+// everything remembered (a folder's name may change with a parent's), so a
+// lookup never answers from a listing older than the last change. Where
+// inotify cannot watch a folder, that folder is asked on every lookup.
 #include "filename.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <unordered_map>
 
 #include "sjis.h"
 
@@ -12,13 +26,19 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// The entry of directory dir whose name equals name without regard to ASCII
-// case, or name itself when there is none (or when it exists as written).
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string joined = folder;
+  if (folder != "/") joined += '/';
+  return joined.append(name);
+}
+
+// The entry of folder dir whose name equals name without regard to case, or
+// name itself when there is none (or when it exists as written). Asks the
+// file system each time.
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {
-  const std::string base = dir.empty() ? std::string(".") : dir;
-  const std::string exact = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
-  if (Exists(exact)) return name;
-  DIR* d = opendir(base.c_str());
+  if (Exists(Join(dir, name))) return name;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return name;
   std::string found = name;
   while (dirent* e = readdir(d)) {
@@ -31,7 +51,176 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return found;
 }
 
+// --- Remembered folders --------------------------------------------------------
+
+struct FolderListing {
+  std::unordered_map<std::string, unsigned char> exact;  // name -> dirent type
+  std::unordered_map<std::string, std::string> folded;   // folded name -> first such name
+};
+
+constexpr size_t MaxRememberedEntries = 1 << 20;  // beyond this everything is forgotten
+constexpr uint32_t WatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+std::mutex cacheLock;
+int changeWatch = -2;  // the inotify descriptor; -2 not set up yet, -1 unavailable
+std::unordered_map<std::string, FolderListing> listings;  // by absolute host folder
+size_t rememberedEntries = 0;
+uint64_t forgettings = 0;  // how often everything remembered was forgotten
+thread_local int scopeDepth = 0;
+thread_local bool scopeFolderKnown = false;
+thread_local std::string scopeFolder;
+
+void ForgetAllFolders() {
+  listings.clear();
+  rememberedEntries = 0;
+  ++forgettings;
+}
+
+// A forked child must not read the parent's change reports: it starts over.
+void AfterFork() {
+  if (changeWatch >= 0) close(changeWatch);
+  changeWatch = -2;
+  ForgetAllFolders();
+}
+
+// Takes every change reported since the last call; any change forgets all.
+void TakeChangeReports() {
+  if (changeWatch == -2) {
+    changeWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, AfterFork); });
+  }
+  if (changeWatch < 0) return;
+  alignas(inotify_event) char reports[4096];
+  bool changed = false;
+  for (;;) {
+    const ssize_t got = read(changeWatch, reports, sizeof reports);
+    if (got > 0) {
+      changed = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;  // EAGAIN: nothing more
+  }
+  if (changed) ForgetAllFolders();
+}
+
+// The remembered listing of an absolute folder, read now when it is not
+// remembered; null when the folder cannot be watched or read.
+const FolderListing* ListingOf(const std::string& folder) {
+  const auto it = listings.find(folder);
+  if (it != listings.end()) return &it->second;
+  if (changeWatch < 0 || folder.empty() || folder[0] != '/') return nullptr;
+  // Watched before it is read, so that no change after the read goes unseen.
+  if (inotify_add_watch(changeWatch, folder.c_str(), WatchedChanges) < 0) return nullptr;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return nullptr;
+  FolderListing listing;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    listing.exact.emplace(name, e->d_type);
+    listing.folded.emplace(FoldNameCase(name), name);  // the first in folder order wins
+  }
+  closedir(d);
+  if (rememberedEntries + listing.exact.size() > MaxRememberedEntries) ForgetAllFolders();
+  rememberedEntries += listing.exact.size();
+  return &listings.emplace(folder, std::move(listing)).first->second;
+}
+
+bool IsNoFolder(unsigned char type) {
+  return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
+}
+
+std::string HostCurrentFolder() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+// The components of rest below folder; the lock is held.
+std::string FindNamesLocked(const std::string& folder, const char* rest, NameState* state) {
+  std::string names;
+  std::string here = folder;  // the folder that holds the next component
+  bool remembered = !folder.empty() && folder[0] == '/';
+  bool missing = false;
+  bool allRemembered = true;
+  std::string component;
+  auto take = [&](bool last) {
+    if (component.empty()) return;
+    std::string name = component;
+    if (missing) {
+      // Below a name that is not there nothing is looked for.
+    } else if (component == ".") {
+    } else if (component == "..") {
+      remembered = false;  // the folder above a link is not the one above its name
+      allRemembered = false;
+    } else if (const FolderListing* listing = remembered ? ListingOf(here) : nullptr) {
+      auto exact = listing->exact.find(component);
+      unsigned char type = DT_UNKNOWN;
+      if (exact != listing->exact.end()) {
+        type = exact->second;
+      } else {
+        auto folded = listing->folded.find(FoldNameCase(component));
+        if (folded == listing->folded.end()) {
+          missing = true;
+        } else {
+          name = folded->second;
+          type = listing->exact.at(name);
+        }
+      }
+      if (!missing && !last && IsNoFolder(type)) missing = true;  // a file holds no names
+    } else {
+      allRemembered = false;
+      name = MatchInDirectory(remembered ? here : Join(folder, names), component);
+    }
+    if (remembered && component != ".") here = Join(here, name);
+    names = names.empty() ? name : names + "/" + name;
+    component.clear();
+  };
+  for (size_t i = 0; rest[i] != '\0';) {
+    const size_t length = SjisCharLength(rest, i);
+    if (length == 1 && (rest[i] == '/' || rest[i] == '\\')) {
+      take(false);
+      ++i;
+      continue;
+    }
+    component.append(rest + i, length);
+    i += length;
+  }
+  take(true);
+  if (state) {
+    *state = missing ? NameState::Missing : allRemembered ? NameState::Found : NameState::Unknown;
+  }
+  return names;
+}
+
 }  // namespace
+
+FolderLookupScope::FolderLookupScope() {
+  std::lock_guard<std::mutex> hold(cacheLock);
+  if (scopeDepth++ == 0) {
+    scopeFolderKnown = false;
+    TakeChangeReports();
+  }
+}
+
+FolderLookupScope::~FolderLookupScope() {
+  --scopeDepth;
+}
+
+uint64_t FolderListingGeneration() {
+  std::lock_guard<std::mutex> hold(cacheLock);
+  return forgettings;
+}
+
+const std::string& CurrentHostFolder() {
+  if (scopeDepth == 0 || !scopeFolderKnown) {
+    scopeFolder = HostCurrentFolder();
+    scopeFolderKnown = scopeDepth > 0;
+  }
+  return scopeFolder;
+}
 
 std::string FoldNameCase(const std::string& name) {
   std::string folded = name;
@@ -55,47 +244,21 @@ bool NamesMatchIgnoringCase(const char* a, const char* b) {
   }
 }
 
+std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, NameState* state) {
+  FolderLookupScope scope;
+  std::lock_guard<std::mutex> hold(cacheLock);
+  return FindNamesLocked(folder, rest ? rest : "", state);
+}
+
 std::string FindPathIgnoringCase(const std::string& path) {
   // Split on both separators; the second byte of a Shift-JIS pair is never one.
-  std::string result;
-  bool absolute = false;
-  size_t i = 0;
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
-    absolute = true;
-    result = "/";
-    i = 1;
+    std::string absolute(1, '/');
+    return absolute.append(FindNamesIgnoringCase("/", path.c_str() + 1, nullptr));
   }
-  std::string component;
-  auto flush = [&](bool last) {
-    if (component.empty()) return;
-    std::string dir = result;
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    std::string name =
-        (component == "." || component == "..") ? component : MatchInDirectory(dir, component);
-    if (!result.empty() && result.back() != '/') result += '/';
-    result += name;
-    component.clear();
-    (void)last;
-  };
-  while (i < path.size()) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
-      component += path[i];
-      component += path[i + 1];
-      i += 2;
-      continue;
-    }
-    if (c == '/' || c == '\\') {
-      flush(false);
-      ++i;
-      continue;
-    }
-    component += path[i];
-    ++i;
-  }
-  flush(true);
-  if (result.empty() && !absolute) result = ".";
-  return result;
+  FolderLookupScope scope;
+  const std::string names = FindNamesIgnoringCase(CurrentHostFolder(), path.c_str(), nullptr);
+  return names.empty() ? "." : names;
 }
 
 FILE* OpenFileIgnoringCase(const char* path, const char* mode) {

@@ -1,7 +1,8 @@
 // File names with Windows rules on this machine: '\' and '/' both separate,
-// and each component is found without regard to ASCII case.
+// and each component is found without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,3 +20,31 @@ std::string FindPathIgnoringCase(const std::string& path);
 
 // fopen through FindPathIgnoringCase: "Key.ini" opens the key.ini on disk.
 FILE* OpenFileIgnoringCase(const char* path, const char* mode);
+
+// What a lookup learnt of the names it found.
+enum class NameState {
+  Found,    // every component is there (as the listings of its folders show)
+  Missing,  // a component is not there, so nothing by that path can be opened
+  Unknown,  // some folder was asked without being remembered; open to see
+};
+
+// The components of rest (relative, written with '\' or '/') found below
+// folder, a host folder taken as it stands (absolute for folders to be
+// remembered), joined with '/'. Empty components are skipped.
+std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, NameState* state);
+
+// The lookups made on this thread while a scope lives see the folders as they
+// were when its outermost scope began, and one current directory: an open
+// that looks up several names takes the change reports once.
+struct FolderLookupScope {
+  FolderLookupScope();
+  ~FolderLookupScope();
+  FolderLookupScope(const FolderLookupScope&) = delete;
+  FolderLookupScope& operator=(const FolderLookupScope&) = delete;
+};
+// The host's current directory (read once per outermost scope); "" when it
+// cannot be read. Valid until the next call on this thread.
+const std::string& CurrentHostFolder();
+// Changes whenever remembered listings are forgotten: a lookup's Found or
+// Missing stays true while this stays the same (in a scope, after its start).
+uint64_t FolderListingGeneration();

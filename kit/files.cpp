@@ -2,14 +2,17 @@
 // binding of the kit's file-operation table.
 #include "kit/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 #include "common/filename.h"
 #include "common/sjis.h"
@@ -17,7 +20,9 @@
 namespace {
 
 constexpr int DriveCount = 26;
-std::string driveRoots[DriveCount];  // host folder of each drive letter; "" = not mapped
+// Host folder of each drive letter without a trailing '/' (except "/"
+// itself); "" = not mapped.
+std::string driveRoots[DriveCount];
 bool driveTableReady = false;
 
 void EnsureDriveTable() {
@@ -36,7 +41,6 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Host root without a trailing '/', except for "/" itself.
 std::string TrimmedRoot(const std::string& root) {
   std::string r = root;
   while (r.size() > 1 && r.back() == '/') r.pop_back();
@@ -49,8 +53,8 @@ int DriveOfHostPath(const std::string& hostPath, std::string* rest) {
   int best = -1;
   size_t bestLength = 0;
   for (int d = 0; d < DriveCount; ++d) {
-    if (driveRoots[d].empty()) continue;
-    const std::string root = TrimmedRoot(driveRoots[d]);
+    const std::string& root = driveRoots[d];
+    if (root.empty()) continue;
     size_t length = root == "/" ? 0 : root.size();
     if (hostPath.compare(0, length, root, 0, length) != 0) continue;
     if (hostPath.size() > length && hostPath[length] != '/') continue;
@@ -66,22 +70,87 @@ int DriveOfHostPath(const std::string& hostPath, std::string* rest) {
   return best;
 }
 
-std::string HostCurrentDirectory() {
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof buffer)) return std::string();
-  return buffer;
+std::string JoinHost(const std::string& root, const std::string& rest) {
+  if (rest.empty()) return root;
+  return root == "/" ? "/" + rest : root + "/" + rest;
 }
 
-std::string JoinHost(const std::string& root, const std::string& rest) {
-  std::string r = TrimmedRoot(root);
-  if (rest.empty()) return r;
-  return r == "/" ? "/" + rest : r + "/" + rest;
+// The host path of a Windows path: the part below a drive root or the
+// current directory is found without regard to case, the root itself is
+// taken as it stands.
+bool ResolveUncached(const char* path, std::string* host, NameState* state) {
+  const size_t length = std::strlen(path);
+  if (length >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0) {
+    const int d = DriveIndex(path[0]);
+    if (driveRoots[d].empty()) return false;
+    const char* rest = path + 2;
+    if (IsSeparator(*rest)) {
+      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest + 1, state));
+      return true;
+    }
+    // Drive-relative: against the current directory when it lies on that drive.
+    const std::string cwd = CurrentHostFolder();
+    if (DriveOfHostPath(cwd, nullptr) == d) {
+      *host = JoinHost(cwd, FindNamesIgnoringCase(cwd, rest, state));
+    } else {
+      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest, state));
+    }
+    return true;
+  }
+  if (length >= 1 && IsSeparator(path[0])) {
+    // From the root of the current drive.
+    const int d = DriveOfHostPath(CurrentHostFolder(), nullptr);
+    if (d < 0) return false;
+    *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], path + 1, state));
+    return true;
+  }
+  // Relative: the names below the current directory, opened relative to it.
+  *host = FindNamesIgnoringCase(CurrentHostFolder(), path, state);
+  if (host->empty()) host->assign(1, '.');
+  return true;
+}
+
+// Resolved paths remembered while the folders they went through stay as
+// they were: an open of a path opened before costs one lookup here.
+struct ResolvedPath {
+  std::string host;
+  NameState state;
+  uint64_t generation;
+};
+constexpr size_t MaxResolvedPaths = 1 << 16;
+std::unordered_map<std::string, ResolvedPath> resolvedPaths;  // by current directory and path
+
+bool ResolveWindowsPath(const char* path, std::string* host, NameState* state) {
+  if (!path) return false;
+  EnsureDriveTable();
+  FolderLookupScope lookups;
+  // An absolute path means the same from every current directory.
+  const bool absolute = path[0] != '\0' && path[1] == ':' && IsSeparator(path[2]);
+  std::string key = absolute ? std::string() : CurrentHostFolder();
+  key.push_back('\0');
+  key.append(path);
+  const uint64_t generation = FolderListingGeneration();
+  const auto it = resolvedPaths.find(key);
+  if (it != resolvedPaths.end() && it->second.generation == generation) {
+    *host = it->second.host;
+    if (state) *state = it->second.state;
+    return true;
+  }
+  NameState found;
+  if (!ResolveUncached(path, host, &found)) return false;
+  if (state) *state = found;
+  if (found != NameState::Unknown) {
+    if (resolvedPaths.size() >= MaxResolvedPaths) resolvedPaths.clear();
+    resolvedPaths[key] = ResolvedPath{*host, found, generation};
+  }
+  return true;
 }
 
 }  // namespace
 
 void ResetDriveTable() {
   for (auto& root : driveRoots) root.clear();
+  resolvedPaths.clear();
   driveTableReady = false;
   EnsureDriveTable();
 }
@@ -90,42 +159,15 @@ int MapDrive(char letter, const char* hostRoot) {
   EnsureDriveTable();
   const int d = DriveIndex(letter);
   if (d < 0 || !hostRoot) return -1;
-  driveRoots[d] = hostRoot;
+  driveRoots[d] = TrimmedRoot(hostRoot);
+  resolvedPaths.clear();
   return 0;
 }
 
 bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
-  if (!path || !out || outSize == 0) return false;
-  EnsureDriveTable();
+  if (!out || outSize == 0) return false;
   std::string host;
-  const size_t length = std::strlen(path);
-  if (length >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0) {
-    const int d = DriveIndex(path[0]);
-    if (driveRoots[d].empty()) return false;
-    const char* rest = path + 2;
-    if (IsSeparator(*rest)) {
-      host = JoinHost(driveRoots[d], rest + 1);
-    } else {
-      // Drive-relative: against the current directory when it lies on that drive.
-      std::string cwdRest;
-      const std::string cwd = HostCurrentDirectory();
-      if (DriveOfHostPath(cwd, &cwdRest) == d) {
-        host = *rest ? cwd + "/" + rest : cwd;
-      } else {
-        host = JoinHost(driveRoots[d], rest);
-      }
-    }
-  } else if (length >= 1 && IsSeparator(path[0])) {
-    // From the root of the current drive.
-    std::string cwdRest;
-    const int d = DriveOfHostPath(HostCurrentDirectory(), &cwdRest);
-    if (d < 0) return false;
-    host = JoinHost(driveRoots[d], path + 1);
-  } else {
-    host = path;
-  }
-  host = FindPathIgnoringCase(host);
-  if (host.size() + 1 > outSize) return false;
+  if (!ResolveWindowsPath(path, &host, nullptr) || host.size() + 1 > outSize) return false;
   std::memcpy(out, host.c_str(), host.size() + 1);
   return true;
 }
@@ -133,15 +175,16 @@ bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
 int GetCurrentDirectoryWindows(char* buffer, size_t size) {
   if (!buffer || size == 0) return -1;
   std::string rest;
-  const int d = DriveOfHostPath(HostCurrentDirectory(), &rest);
+  const int d = DriveOfHostPath(CurrentHostFolder(), &rest);
   if (d < 0) return -1;
-  std::string windows;
-  windows += static_cast<char>('A' + d);
-  windows += ":\\";
-  for (char c : rest) windows += c == '/' ? '\\' : c;
-  if (windows.size() + 1 > size) return -1;
-  std::memcpy(buffer, windows.c_str(), windows.size() + 1);
-  return static_cast<int>(windows.size());
+  const size_t length = 3 + rest.size();  // "C:\" and the rest
+  if (length + 1 > size) return -1;
+  buffer[0] = static_cast<char>('A' + d);
+  buffer[1] = ':';
+  buffer[2] = '\\';
+  for (size_t i = 0; i < rest.size(); ++i) buffer[3 + i] = rest[i] == '/' ? '\\' : rest[i];
+  buffer[length] = '\0';
+  return static_cast<int>(length);
 }
 
 int SetCurrentDirectoryWindows(const char* path) {
@@ -152,35 +195,83 @@ int SetCurrentDirectoryWindows(const char* path) {
 
 // --- Plain files --------------------------------------------------------------
 
+// The file read with pread at the record's own position, so that seeks and
+// tells cost nothing; small reads come from a buffer filled 16 KiB at a time
+// (the kit's bitmap reader asks for a row at a time).
 struct PlainFileRecord {
-  FILE* file;
-  int64_t size;
+  int fd;
+  int64_t size;  // at open
   int64_t position;
   bool atEnd;
+  char* buffer;         // allocated at the first small read
+  int64_t bufferStart;  // file offset of buffer[0]
+  size_t bufferLength;  // bytes valid in buffer
 };
 
+namespace {
+
+constexpr size_t PlainBufferSize = 16 * 1024;
+
+// Up to n bytes at offset; fewer only at the end of the file or on an error.
+size_t ReadAt(int fd, char* to, size_t n, int64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+// n bytes from the record's position, through its buffer when they are few.
+size_t ReadBytes(PlainFileRecord* file, char* to, size_t n) {
+  size_t done = 0;
+  const int64_t end = file->bufferStart + static_cast<int64_t>(file->bufferLength);
+  if (file->buffer && file->position >= file->bufferStart && file->position < end) {
+    done = std::min(n, static_cast<size_t>(end - file->position));
+    std::memcpy(to, file->buffer + (file->position - file->bufferStart), done);
+  }
+  const int64_t from = file->position + static_cast<int64_t>(done);
+  if (done == n) return done;
+  if (n - done >= PlainBufferSize) return done + ReadAt(file->fd, to + done, n - done, from);
+  if (!file->buffer) {
+    file->buffer = new (std::nothrow) char[PlainBufferSize];
+    if (!file->buffer) return done + ReadAt(file->fd, to + done, n - done, from);
+  }
+  file->bufferStart = from;
+  file->bufferLength = ReadAt(file->fd, file->buffer, PlainBufferSize, from);
+  const size_t more = std::min(n - done, file->bufferLength);
+  std::memcpy(to + done, file->buffer, more);
+  return done + more;
+}
+
+}  // namespace
+
 PlainFileRecord* PlainFileOpen(const char* path, int, int) {
-  char host[PATH_MAX];
-  if (!WindowsPathToHost(path, host, sizeof host)) return nullptr;
+  std::string host;
+  NameState state;
+  if (!ResolveWindowsPath(path, &host, &state) || host.size() >= PATH_MAX) return nullptr;
+  if (state == NameState::Missing) return nullptr;  // the folder's listing lacks it
+  // Non-blocking, so that a pipe is refused instead of waited on; it makes no
+  // difference to reading a file.
+  const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (stat(host, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;  // folders are no files
-  FILE* file = std::fopen(host, "rb");
-  if (!file) return nullptr;
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    std::fclose(file);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // folders and pipes are no files
+    close(fd);
     return nullptr;
   }
-  const long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);  // a folder or a stream that cannot seek
-    return nullptr;
-  }
-  return new PlainFileRecord{file, size, 0, false};
+  auto* record = new (std::nothrow)
+      PlainFileRecord{fd, static_cast<int64_t>(st.st_size), 0, false, nullptr, 0, 0};
+  if (!record) close(fd);
+  return record;
 }
 
 int PlainFileClose(PlainFileRecord* file) {
   if (!file) return -1;
-  const int result = std::fclose(file->file) == 0 ? 0 : -1;
+  const int result = close(file->fd) == 0 ? 0 : -1;
+  delete[] file->buffer;
   delete file;
   return result;
 }
@@ -209,9 +300,8 @@ int PlainFileSeek(PlainFileRecord* file, int64_t offset, int origin) {
     default:
       return -1;
   }
-  const int64_t target = base + offset;
-  if (target < 0 || target > LONG_MAX) return -1;
-  if (std::fseek(file->file, static_cast<long>(target), SEEK_SET) != 0) return -1;
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
   file->position = target;
   file->atEnd = false;
   return 0;
@@ -226,7 +316,8 @@ size_t PlainFileRead(void* buffer, size_t itemSize, size_t itemCount, PlainFileR
     file->atEnd = true;
     return 0;
   }
-  const size_t read = std::fread(buffer, itemSize, whole, file->file);
+  // A file cut since it was opened delivers what it still holds, in whole items.
+  const size_t read = ReadBytes(file, static_cast<char*>(buffer), whole * itemSize) / itemSize;
   file->position += static_cast<int64_t>(read * itemSize);
   if (read == 0) file->atEnd = true;
   return read;

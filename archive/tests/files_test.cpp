@@ -207,6 +207,27 @@ TEST_F(ArchiveFilesTest, ArchiveNamesMatchOnlySingleByteLettersWithoutCase) {
   EXPECT_EQ(Opened((a + "\\F.TXT").c_str()), "from a archive");
 }
 
+TEST_F(ArchiveFilesTest, FilesAndArchivesThatAppearOrGoAreSeenAtTheNextOpen) {
+  ASSERT_TRUE(WriteBytes(Host("GAME/system/card/dry.bmp"), "plain dry"));
+  EXPECT_EQ(Opened("system\\card\\dry.bmp"), "plain dry");
+  EXPECT_EQ(Opened("system\\card\\new.bmp"), "<refused>");
+  ASSERT_TRUE(WriteBytes(Host("GAME/system/card/NEW.BMP"), "new"));
+  EXPECT_EQ(Opened("system\\card\\new.bmp"), "new");
+  fs::remove(root_ / "GAME" / "system" / "card" / "NEW.BMP");
+  EXPECT_EQ(Opened("system\\card\\new.bmp"), "<refused>");
+
+  // A folder renamed, and another put in its place under another case.
+  fs::rename(root_ / "GAME" / "system", root_ / "GAME" / "old");
+  EXPECT_EQ(Opened("system\\card\\dry.bmp"), "<refused>");
+  ASSERT_TRUE(WriteBytes(Host("GAME/SYSTEM/Card/DRY.bmp"), "second dry"));
+  EXPECT_EQ(Opened("system\\card\\dry.bmp"), "second dry");
+
+  // An archive that appears on the path serves the next open.
+  ASSERT_TRUE(WriteDxa(Host("GAME/system.dxa"), {{"card\\dry.bmp", "dry from archive"}}));
+  EXPECT_EQ(Opened("system\\card\\dry.bmp"), "dry from archive");
+  EXPECT_EQ(probes, (Probes{"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\SYSTEM.DXA"}));
+}
+
 TEST_F(ArchiveFilesTest, ArchiveEntryCountsBytesAndPlainFileCountsItems) {
   std::string data(100, '\0');
   for (int i = 0; i < 100; ++i) data[i] = static_cast<char>(i);

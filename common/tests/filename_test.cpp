@@ -1,6 +1,7 @@
 #include "common/filename.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -83,4 +84,33 @@ TEST_F(FilenameTest, SecondByteOfAPairNeverFoldsWithCase) {
     EXPECT_EQ(NamesMatchIgnoringCase(c.a, c.b), c.match) << c.a << " / " << c.b;
     EXPECT_EQ(FoldNameCase(c.a) == FoldNameCase(c.b), c.match) << c.a << " / " << c.b;
   }
+}
+
+TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenAtTheNextLookup) {
+  const std::string base = root_.string();
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/DRY.BMP"), base + "/System/Card/dry.bmp");
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/NEW.bmp"), base + "/System/Card/NEW.bmp");
+  std::ofstream(root_ / "System" / "Card" / "new.BMP") << "n";
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/NEW.bmp"), base + "/System/Card/new.BMP");
+  // An exact name that appears beside one under another case is preferred.
+  std::ofstream(root_ / "System" / "Card" / "NEW.bmp") << "n";
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/NEW.bmp"), base + "/System/Card/NEW.bmp");
+  fs::remove(root_ / "System" / "Card" / "NEW.bmp");
+  fs::remove(root_ / "System" / "Card" / "new.BMP");
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/NEW.bmp"), base + "/System/Card/NEW.bmp");
+
+  // A parent renamed: the names below it are found again under the new one.
+  fs::rename(root_ / "System", root_ / "Other");
+  fs::create_directories(root_ / "SYSTEM" / "CARD");
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/dry.bmp");
+  EXPECT_EQ(FindPathIgnoringCase(base + "/other/card/dry.bmp"), base + "/Other/Card/dry.bmp");
+
+  // A change made by another process is seen as well.
+  if (fork() == 0) {
+    std::ofstream(root_ / "SYSTEM" / "CARD" / "Dry.Bmp") << "c";
+    _exit(0);
+  }
+  int status = 0;
+  wait(&status);
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/Dry.Bmp");
 }
