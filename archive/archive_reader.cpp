@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "common/sjis.h"
 
 namespace {
@@ -188,32 +192,60 @@ int MakeArchiveNameKey(const char* text, ArchiveNameKey* key, size_t* count) {
 
 namespace {
 
-// 32 bytes at a time: one AVX2 register where the processor has it, two SSE2
-// registers otherwise. Four of them per pass keep the loads ahead.
-using InvertLanes = uint64_t __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline size_t InvertWideBlocks(uint8_t* bytes, size_t n) {
+// Whole blocks of words inverted many at a time: 128 bytes per pass in four
+// AVX2 registers where the processor has them, else 64 bytes in four SSE2
+// registers (every x86-64 has those), else 8 bytes at a time. Each gives how
+// many bytes it did.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) size_t InvertBlocksAvx2(uint8_t* bytes, size_t n) {
+  const __m256i ones = _mm256_set1_epi32(-1);
   size_t i = 0;
   for (; i + 128 <= n; i += 128) {
-    InvertLanes v[4];
-    std::memcpy(v, bytes + i, 128);
-    v[0] = ~v[0];
-    v[1] = ~v[1];
-    v[2] = ~v[2];
-    v[3] = ~v[3];
-    std::memcpy(bytes + i, v, 128);
+    auto* at = reinterpret_cast<__m256i*>(bytes + i);
+    const __m256i a = _mm256_loadu_si256(at), b = _mm256_loadu_si256(at + 1);
+    const __m256i c = _mm256_loadu_si256(at + 2), d = _mm256_loadu_si256(at + 3);
+    _mm256_storeu_si256(at, _mm256_xor_si256(a, ones));
+    _mm256_storeu_si256(at + 1, _mm256_xor_si256(b, ones));
+    _mm256_storeu_si256(at + 2, _mm256_xor_si256(c, ones));
+    _mm256_storeu_si256(at + 3, _mm256_xor_si256(d, ones));
   }
   return i;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) size_t InvertWideBlocksAvx2(uint8_t* bytes, size_t n) {
-  return InvertWideBlocks(bytes, n);
+size_t InvertBlocksSse2(uint8_t* bytes, size_t n) {
+  const __m128i ones = _mm_set1_epi32(-1);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    auto* at = reinterpret_cast<__m128i*>(bytes + i);
+    const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+    _mm_storeu_si128(at, _mm_xor_si128(a, ones));
+    _mm_storeu_si128(at + 1, _mm_xor_si128(b, ones));
+    _mm_storeu_si128(at + 2, _mm_xor_si128(c, ones));
+    _mm_storeu_si128(at + 3, _mm_xor_si128(d, ones));
+  }
+  return i;
 }
+
 const bool haveAvx2 = [] {
-  __builtin_cpu_init();  // this runs before the other static constructors may have
+  __builtin_cpu_init();  // this may run before the other static constructors
   return __builtin_cpu_supports("avx2") != 0;
 }();
+
+size_t InvertBlocks(uint8_t* bytes, size_t n) {
+  return haveAvx2 ? InvertBlocksAvx2(bytes, n) : InvertBlocksSse2(bytes, n);
+}
+#else
+size_t InvertBlocks(uint8_t* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    w = ~w;
+    std::memcpy(bytes + i, &w, 8);
+  }
+  return i;
+}
 #endif
 
 }  // namespace
@@ -222,11 +254,7 @@ void InvertBytes(void* buffer, size_t n) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   // Whole words first (many at once), then the 0-3 bytes that remain; the
   // result is the same as one word at a time.
-#if defined(__x86_64__) || defined(__i386__)
-  size_t i = haveAvx2 ? InvertWideBlocksAvx2(bytes, n) : InvertWideBlocks(bytes, n);
-#else
-  size_t i = InvertWideBlocks(bytes, n);
-#endif
+  size_t i = InvertBlocks(bytes, n);
   const size_t wordBytes = n / 4 * 4;
   for (; i < wordBytes; i += 4) {
     uint32_t w;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -66,7 +67,7 @@ std::mutex cacheLock;
 int changeWatch = -2;  // the inotify descriptor; -2 not set up yet, -1 unavailable
 std::unordered_map<std::string, FolderListing> listings;  // by absolute host folder
 size_t rememberedEntries = 0;
-uint64_t forgettings = 0;  // how often everything remembered was forgotten
+std::atomic<uint64_t> forgettings{0};  // how often everything remembered was forgotten
 thread_local int scopeDepth = 0;
 thread_local bool scopeFolderKnown = false;
 thread_local std::string scopeFolder;
@@ -74,7 +75,7 @@ thread_local std::string scopeFolder;
 void ForgetAllFolders() {
   listings.clear();
   rememberedEntries = 0;
-  ++forgettings;
+  forgettings.fetch_add(1, std::memory_order_release);
 }
 
 // A forked child must not read the parent's change reports: it starts over.
@@ -198,11 +199,10 @@ std::string FindNamesLocked(const std::string& folder, const char* rest, NameSta
 }  // namespace
 
 FolderLookupScope::FolderLookupScope() {
+  if (scopeDepth++ > 0) return;  // inside a scope of this thread already
   std::lock_guard<std::mutex> hold(cacheLock);
-  if (scopeDepth++ == 0) {
-    scopeFolderKnown = false;
-    TakeChangeReports();
-  }
+  scopeFolderKnown = false;
+  TakeChangeReports();
 }
 
 FolderLookupScope::~FolderLookupScope() {
@@ -210,8 +210,7 @@ FolderLookupScope::~FolderLookupScope() {
 }
 
 uint64_t FolderListingGeneration() {
-  std::lock_guard<std::mutex> hold(cacheLock);
-  return forgettings;
+  return forgettings.load(std::memory_order_acquire);
 }
 
 const std::string& CurrentHostFolder() {

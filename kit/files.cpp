@@ -120,30 +120,28 @@ struct ResolvedPath {
 constexpr size_t MaxResolvedPaths = 1 << 16;
 std::unordered_map<std::string, ResolvedPath> resolvedPaths;  // by current directory and path
 
-bool ResolveWindowsPath(const char* path, std::string* host, NameState* state) {
-  if (!path) return false;
+// The resolved path, remembered; null for a path that names no mapped drive.
+// The entry stays valid until the next resolve on this thread.
+const ResolvedPath* ResolveWindowsPath(const char* path) {
+  if (!path) return nullptr;
   EnsureDriveTable();
   FolderLookupScope lookups;
   // An absolute path means the same from every current directory.
   const bool absolute = path[0] != '\0' && path[1] == ':' && IsSeparator(path[2]);
-  std::string key = absolute ? std::string() : CurrentHostFolder();
+  thread_local std::string key;  // kept, so that building it allocates nothing
+  key.clear();
+  if (!absolute) key.append(CurrentHostFolder());
   key.push_back('\0');
   key.append(path);
   const uint64_t generation = FolderListingGeneration();
   const auto it = resolvedPaths.find(key);
-  if (it != resolvedPaths.end() && it->second.generation == generation) {
-    *host = it->second.host;
-    if (state) *state = it->second.state;
-    return true;
-  }
-  NameState found;
-  if (!ResolveUncached(path, host, &found)) return false;
-  if (state) *state = found;
-  if (found != NameState::Unknown) {
-    if (resolvedPaths.size() >= MaxResolvedPaths) resolvedPaths.clear();
-    resolvedPaths[key] = ResolvedPath{*host, found, generation};
-  }
-  return true;
+  if (it != resolvedPaths.end() && it->second.generation == generation) return &it->second;
+  thread_local ResolvedPath fresh;
+  if (!ResolveUncached(path, &fresh.host, &fresh.state)) return nullptr;
+  fresh.generation = generation;
+  if (fresh.state == NameState::Unknown) return &fresh;  // asked the disk: not remembered
+  if (resolvedPaths.size() >= MaxResolvedPaths) resolvedPaths.clear();
+  return &(resolvedPaths[key] = fresh);
 }
 
 }  // namespace
@@ -166,9 +164,9 @@ int MapDrive(char letter, const char* hostRoot) {
 
 bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
   if (!out || outSize == 0) return false;
-  std::string host;
-  if (!ResolveWindowsPath(path, &host, nullptr) || host.size() + 1 > outSize) return false;
-  std::memcpy(out, host.c_str(), host.size() + 1);
+  const ResolvedPath* resolved = ResolveWindowsPath(path);
+  if (!resolved || resolved->host.size() + 1 > outSize) return false;
+  std::memcpy(out, resolved->host.c_str(), resolved->host.size() + 1);
   return true;
 }
 
@@ -249,13 +247,12 @@ size_t ReadBytes(PlainFileRecord* file, char* to, size_t n) {
 }  // namespace
 
 PlainFileRecord* PlainFileOpen(const char* path, int, int) {
-  std::string host;
-  NameState state;
-  if (!ResolveWindowsPath(path, &host, &state) || host.size() >= PATH_MAX) return nullptr;
-  if (state == NameState::Missing) return nullptr;  // the folder's listing lacks it
+  const ResolvedPath* resolved = ResolveWindowsPath(path);
+  if (!resolved || resolved->host.size() >= PATH_MAX) return nullptr;
+  if (resolved->state == NameState::Missing) return nullptr;  // the folder's listing lacks it
   // Non-blocking, so that a pipe is refused instead of waited on; it makes no
   // difference to reading a file.
-  const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(resolved->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // folders and pipes are no files

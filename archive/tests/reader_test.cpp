@@ -51,6 +51,23 @@ TEST(ArchiveNameKey, KeysOfNames) {
   }
 }
 
+TEST(InvertBytes, InvertsEveryByteAtAnyLengthAndAlignment) {
+  // Lengths around the block sizes of the wide paths, from odd start offsets.
+  std::vector<uint8_t> bytes(700);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (size_t start : {0, 1, 3}) {
+    for (size_t n : {0, 1, 3, 4, 63, 64, 65, 127, 128, 129, 255, 256, 300, 517}) {
+      std::vector<uint8_t> work = bytes;
+      InvertBytes(work.data() + start, n);
+      for (size_t i = 0; i < work.size(); ++i) {
+        const bool inside = i >= start && i < start + n;
+        ASSERT_EQ(work[i], inside ? static_cast<uint8_t>(~bytes[i]) : bytes[i])
+            << "start " << start << " n " << n << " byte " << i;
+      }
+    }
+  }
+}
+
 TEST(ArchiveNameKey, NamesLongerThan255BytesAreRefused) {
   ArchiveNameKey key;
   const std::string longest(255, 'a');
