@@ -9,7 +9,9 @@ namespace {
 
 constexpr int MaxRoots = 4;
 constexpr int MaxObjects = 4;
-constexpr int MaxDevices = 64;
+// A DirectInput object makes the keyboard and up to 255 joysticks: pads are
+// numbered up to 127 in a binding, and every pad listed must be usable.
+constexpr int MaxDevices = 256;
 constexpr int MaxWindows = 8;
 constexpr int AxisSlots = 8;  // X, Y, Z, Rx, Ry, Rz and the two sliders
 
@@ -22,7 +24,8 @@ struct DeviceRecord {
   DiWindow window;
   uint32_t cooperation;  // 0: DirectInput's default, non-exclusive background
   bool acquired;
-  bool lost;  // acquisition taken away; reported as input lost until acquired again
+  bool lost;    // acquisition taken away; reported as input lost until acquired again
+  bool unread;  // holds data of the last joystick update that was not read yet
   int32_t deadZone[AxisSlots];
   int32_t saturation[AxisSlots];
   int32_t rangeMin[AxisSlots];
@@ -46,6 +49,15 @@ DeviceRecord devices[MaxDevices];
 WindowRecord windows[MaxWindows];
 uint8_t keyState[DiKeyboardStateSize];
 InjectedFailure failures[static_cast<int>(DiCall::Count)];
+// SDL brings every joystick up to date at once; this counts those updates.
+uint64_t joystickUpdates = 0;
+
+void UpdateJoysticks() {
+  SDL_JoystickUpdate();
+  ++joystickUpdates;
+  for (DeviceRecord& d : devices)
+    if (d.used && d.joystick) d.unread = true;
+}
 
 bool Failing(DiCall call, DiResult* code) {
   InjectedFailure& f = failures[static_cast<int>(call)];
@@ -173,6 +185,9 @@ DiResult DxDirectInputCreate(DxRoot root, DiObject* di) {
     if (objectUsed[i]) continue;
     // The layer reads joysticks without any SDL window of its own.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL's quit-signal handlers would turn SIGINT and SIGTERM into an event
+    // that nobody reads; the program decides what the signals do.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return DIERR_GENERIC;
     // States are read directly; nobody takes SDL's events, so none are queued.
     SDL_JoystickEventState(SDL_IGNORE);
@@ -205,7 +220,7 @@ DiResult DiEnumDevices(DiObject di, uint32_t devType, uint32_t flags,
         {GUID_SysKeyboard, GUID_SysKeyboard, DIDEVTYPE_KEYBOARD, "Keyboard", "Keyboard"});
   }
   if (devType == DIDEVTYPE_JOYSTICK || devType == 0) {
-    SDL_JoystickUpdate();  // lets SDL notice devices that came since it started
+    UpdateJoysticks();  // lets SDL notice devices that came since it started
     const int n = SDL_NumJoysticks();
     for (int i = 0; i < n; ++i) {
       DiDeviceInstance e{};
@@ -344,6 +359,7 @@ DiResult DiAcquire(DiDevice device) {
   if (d->joystick && !SDL_JoystickGetAttached(d->joystick)) return DIERR_INPUTLOST;
   d->acquired = true;
   d->lost = false;
+  d->unread = false;  // data from before the acquire is not the device's
   return DI_OK;
 }
 
@@ -361,7 +377,10 @@ DiResult DiPoll(DiDevice device) {
   if (!d) return DIERR_INVALIDHANDLE;
   if (!d->acquired) return NotAcquiredCode(*d);
   if (d->keyboard) return DI_NOEFFECT;  // the keyboard needs no polling
-  SDL_JoystickUpdate();
+  // One SDL update brings every pad up to date. A poll fetches new data only
+  // when this pad has read what the last update brought, so a round that
+  // polls and reads each pad updates SDL once, however many pads it has.
+  if (!d->unread) UpdateJoysticks();
   if (!SDL_JoystickGetAttached(d->joystick)) {
     d->acquired = false;
     d->lost = true;
@@ -405,6 +424,7 @@ DiResult DiGetDeviceState(DiDevice device, uint32_t size, void* data) {
   for (int i = 0; i < buttons && i < 32; ++i)
     s.rgbButtons[i] = SDL_JoystickGetButton(d->joystick, i) ? 0x80 : 0;
   std::memcpy(data, &s, sizeof s);
+  d->unread = false;
   return DI_OK;
 }
 
@@ -437,6 +457,10 @@ void DiSetKey(DiWindow window, int scanCode, bool down) {
   (void)window;
   if (scanCode < 1 || scanCode > 255) return;
   keyState[scanCode] = down ? 0x80 : 0;
+}
+
+uint64_t DiJoystickUpdateCount() {
+  return joystickUpdates;
 }
 
 void DiFailCallForTesting(DiCall call, int skip, DiResult code) {

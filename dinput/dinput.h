@@ -151,6 +151,10 @@ int DiScanCodeFromEvdev(int evdevCode);
 // The same for an X key code (evdev code + 8), as Qt's native scan code gives it.
 int DiScanCodeFromXKeycode(uint32_t xKeycode);
 
+// How many times SDL's joysticks have been brought up to date (for tests and
+// benchmarks: polling and reading every pad once is one update, not one per pad).
+uint64_t DiJoystickUpdateCount();
+
 // Test seam: the next call of the given kind fails with code after skip calls
 // of that kind succeeded.
 enum class DiCall : int {

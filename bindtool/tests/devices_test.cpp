@@ -88,10 +88,10 @@ TEST_F(DevicesTest, TheSliderSetsTheDeadZoneOfEveryPad) {
   } cases[] = {{0, 700, 4}, {10, 2900, 0}, {10, 3700, 4}, {100, 32000, 0}, {70, 23500, 4}};
   for (const auto& c : cases) {
     slider->setValue(c.percent);
-    for (int pad : {1, 2}) {
-      SetAxis(pad, 0, c.x);
+    // A round as the capture loop makes it: every pad is set before it reads them.
+    for (int pad : {1, 2}) SetAxis(pad, 0, c.x);
+    for (int pad : {1, 2})
       EXPECT_EQ(SamplePad(static_cast<int16_t>(pad)), c.mask) << c.percent << "% " << c.x;
-    }
   }
 }
 

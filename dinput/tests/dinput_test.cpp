@@ -217,6 +217,38 @@ TEST_F(DinputTest, ButtonsAndHatsAreRead) {
   EXPECT_EQ(s.rgdwPOV[1], 0xFFFFFFFFu);
 }
 
+TEST_F(DinputTest, PollingAndReadingEveryPadUpdatesSdlOncePerRound) {
+  constexpr int Pads = 16;
+  std::vector<DiDevice> pads;
+  for (int i = 0; i < Pads; ++i) AttachPad(2, 4);
+  for (int i = 0; i < Pads; ++i) {
+    pads.push_back(PadDevice(i));
+    ASSERT_EQ(DiAcquire(pads.back()), DI_OK);
+  }
+  // A round as the tool makes it: each pad is tested with a poll, then
+  // polled again and read.
+  auto round = [&](int pressedPad) {
+    bool pressedSeen = false;
+    for (int i = 0; i < Pads; ++i) {
+      EXPECT_EQ(DiPoll(pads[i]), DI_OK);
+      EXPECT_EQ(DiPoll(pads[i]), DI_OK);
+      DIJOYSTATE s{};
+      EXPECT_EQ(DiGetDeviceState(pads[i], sizeof s, &s), DI_OK);
+      if (s.rgbButtons[1] != 0) pressedSeen = (i == pressedPad);
+    }
+    return pressedSeen;
+  };
+  round(-1);
+  const uint64_t before = DiJoystickUpdateCount();
+  for (int r = 0; r < 10; ++r) round(-1);
+  EXPECT_EQ(DiJoystickUpdateCount() - before, 10u);
+  // Each round still reads what changed since the one before.
+  SDL_JoystickSetVirtualButton(opened[Pads - 1], 1, SDL_PRESSED);
+  EXPECT_TRUE(round(Pads - 1));
+  SDL_JoystickSetVirtualButton(opened[Pads - 1], 1, SDL_RELEASED);
+  EXPECT_FALSE(round(Pads - 1));
+}
+
 TEST_F(DinputTest, KeyboardReadsTheWindowsKeys) {
   DiDevice kb = 0;
   ASSERT_EQ(DiCreateDevice(di, GUID_SysKeyboard, &kb), DI_OK);
