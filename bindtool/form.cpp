@@ -16,12 +16,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "capture.h"
 #include "devices.h"
 #include "key_file.h"
 #include "names.h"
 #include "platform.h"
 #include "tool_state.h"
+#include "x11.h"
 
 namespace {
 
@@ -66,15 +69,56 @@ constexpr LineShape Line1[20] = {
     {Shadow, 120, 1800, 4095, 1800},    {Highlight, 120, 1785, 120, 225},
 };
 
+// A frame as the layout draws it: an etched line whose top edge runs through
+// the middle of the caption, which sits on it; the children lie below it.
+class FrameBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    constexpr int CaptionLeft = 6;
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int top = metrics.height() / 2;
+    const int right = width() - 2, bottom = height() - 2;
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(0, top, right, bottom - top);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(1, top + 1, right, bottom - top);
+    const int captionWidth = metrics.horizontalAdvance(title());
+    painter.fillRect(CaptionLeft - 1, 0, captionWidth + 2, metrics.height(),
+                     palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(CaptionLeft, metrics.ascent(), title());
+  }
+};
+
+// A bordered label whose text is narrowed, never cut, when it is wider than
+// the label: "PAD 127_↓" fits the width that "PAD 1_↓" was laid out for.
+class CaptionLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  void SetCaption(const QString& caption) {
+    QFont narrowed = QApplication::font();
+    const int room = contentsRect().width() - 2;
+    const int needed = QFontMetrics(narrowed).horizontalAdvance(caption);
+    if (needed > room) narrowed.setStretch(std::max(50, 100 * room / needed));
+    setFont(narrowed);
+    setText(caption);
+  }
+};
+
 class Form1Widget : public QWidget {
  public:
   Form1Widget();
 
   QLabel* Text_str[4] = {};  // there is no Text_str(2)
   QRadioButton* Key_sel[BindingSlotCount] = {};
-  QLabel* Key_text[BindingSlotCount] = {};
+  CaptionLabel* Key_text[BindingSlotCount] = {};
   QButtonGroup* Key_sel_group = nullptr;
-  QGroupBox* Option_Setting = nullptr;
+  FrameBox* Option_Setting = nullptr;
   QSlider* Deadzone = nullptr;
   QLabel* found_pad = nullptr;
   QWidget* Picture1 = nullptr;
@@ -120,6 +164,12 @@ KeyCapture* keyCapture = nullptr;
 // Set by the handlers that end the program: a second click that comes during
 // the release's yield must not save or release again.
 bool leaving = false;
+bool repeatsWithoutReleases = false;
+
+void Form1Destroyed() {
+  int16_t cancel = 0;
+  Form_Unload(cancel);
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top, int width, int height) {
   QLabel* label = new QLabel(QString::fromUtf8(text), parent);
@@ -150,7 +200,8 @@ Form1Widget::Form1Widget() {
     // A narrow gap after the circle so that "ButtonA" fits its 65 pixels.
     Key_sel[i]->setStyleSheet("QRadioButton { spacing: 2px; }");
     Key_sel_group->addButton(Key_sel[i], i);
-    Key_text[i] = MakeLabel(this, "", place.left, place.textTop, 855, 255);
+    Key_text[i] = new CaptionLabel(this);
+    Key_text[i]->setGeometry(Px(place.left), Px(place.textTop), Px(855), Px(255));
     Key_text[i]->setObjectName(QString("Key_text_%1").arg(i));
     Key_text[i]->setFrameStyle(QFrame::Box | QFrame::Plain);
     Key_text[i]->setAlignment(Qt::AlignCenter);
@@ -162,7 +213,7 @@ Form1Widget::Form1Widget() {
     });
   }
 
-  Option_Setting = new QGroupBox(QString::fromUtf8("オプション"), this);
+  Option_Setting = new FrameBox(QString::fromUtf8("オプション"), this);
   Option_Setting->setObjectName("Option_Setting");
   Option_Setting->setGeometry(Px(4320), Px(120), Px(3135), Px(1515));
   Text_str[3] = MakeLabel(Option_Setting, "感度調整：", 120, 240, 810, 180);
@@ -211,11 +262,14 @@ bool KeyCapture::eventFilter(QObject* target, QEvent* e) {
   QWidget* widget = qobject_cast<QWidget*>(target);
   if (!form || !widget || widget->window() != form) return false;
   const QKeyEvent* key = static_cast<const QKeyEvent*>(e);
-  // Auto-repeat comes as release and press pairs while the key stays down.
-  if (!key->isAutoRepeat()) {
-    DiSetKey(Form1Handle(), DiScanCodeFromXKeycode(key->nativeScanCode()),
-             e->type() == QEvent::KeyPress);
-  }
+  const bool down = e->type() == QEvent::KeyPress;
+  // A held key repeats. The toolkit flags a repeat only when it already has
+  // the press that follows the release, so the X server is asked to send
+  // repeats as presses alone; where it cannot, a release of a key that the
+  // server still sees held is a repeat's.
+  const bool repeat =
+      key->isAutoRepeat() || (!down && !repeatsWithoutReleases && XKeyHeld(key->nativeScanCode()));
+  if (!repeat) DiSetKey(Form1Handle(), DiScanCodeFromXKeycode(key->nativeScanCode()), down);
   return true;
 }
 
@@ -229,6 +283,9 @@ void EnsureForm1() {
   QApplication::setFont(font);
   form = new Form1Widget;
   leaving = false;
+  repeatsWithoutReleases = AskForRepeatsWithoutReleases();
+  // A window destroyed by another client ends the tool as its close box does.
+  WatchWindowDestroyed(form, Form1Destroyed);
   keyCapture = new KeyCapture;
   QCoreApplication::instance()->installEventFilter(keyCapture);
   DiSetWindowActive(Form1Handle(), false);
@@ -279,7 +336,7 @@ void DestroyForm1() {
 
 void SetKeyText(int slot, const std::string& text) {
   Form1Window();
-  form->Key_text[slot]->setText(QString::fromStdString(text));
+  form->Key_text[slot]->SetCaption(QString::fromStdString(text));
 }
 
 void SelectKeySel(int slot) {
@@ -345,7 +402,7 @@ void OK_btn_Click() {
 void Chancel_btn_Click() {
   if (leaving) return;
   leaving = true;
-  form->ActiveCheck_T->stop();  // no restart of capture while leaving
+  if (form) form->ActiveCheck_T->stop();  // no restart of capture while leaving
   Run_flag = false;
   ReleaseDX();
   EndProgram(0);

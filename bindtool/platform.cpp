@@ -4,8 +4,13 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,8 +28,42 @@ bool programEnded = false;
 // 1 ms bound would spend 5 to 6% of a core, 5 ms stays near 2%.
 constexpr int IdleWaitMs = 5;
 QTimer* yieldPace = nullptr;
+bool inIdleYield = false;
+
+// A signal handler may only write to a pipe; the event loop reads the other end.
+int quitSignalPipe[2] = {-1, -1};
+void (*quitAction)() = nullptr;
+
+void WriteQuitSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  // A full pipe already holds a signal still to be served.
+  const ssize_t written = write(quitSignalPipe[1], &byte, 1);
+  (void)written;
+  errno = saved;
+}
 
 }  // namespace
+
+void OnQuitSignals(void (*action)()) {
+  quitAction = action;
+  if (quitSignalPipe[0] >= 0) return;
+  if (pipe2(quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier =
+      new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char bytes[16];
+    while (read(quitSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (quitAction) quitAction();
+  });
+  struct sigaction handler {};
+  handler.sa_handler = WriteQuitSignal;
+  sigemptyset(&handler.sa_mask);
+  handler.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &handler, nullptr);
+  sigaction(SIGTERM, &handler, nullptr);
+}
 
 void ShowMessageBox(const std::string& text) {
   if (messageBoxFunction) {
@@ -45,8 +84,11 @@ void ShowMessageBox(const std::string& text) {
 }
 
 void YieldToWindowEvents(bool idle) {
+  const bool outer = inIdleYield;
   if (!idle) {
+    inIdleYield = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    inIdleYield = outer;
     return;
   }
   if (!yieldPace) {
@@ -55,7 +97,13 @@ void YieldToWindowEvents(bool idle) {
     yieldPace->setInterval(IdleWaitMs);
     yieldPace->start();
   }
+  inIdleYield = true;
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  inIdleYield = outer;
+}
+
+bool InIdleYield() {
+  return inIdleYield;
 }
 
 void EndProgram(int exitCode) {

@@ -11,6 +11,13 @@ void ShowMessageBox(const std::string& text);
 // pending, at most 5 ms, so a loop that idles once per pass leaves the CPU
 // free while still seeing every event at once.
 void YieldToWindowEvents(bool idle = false);
+// True while an idle yield serves events: the capture loop is between two
+// passes, with no pad or key of the next pass read yet.
+bool InIdleYield();
+
+// From the first call on, SIGINT and SIGTERM call action from the event loop
+// (served by the next yield) instead of ending the process on the spot.
+void OnQuitSignals(void (*action)());
 
 // Ends the program at once: no further event is handled.
 void EndProgram(int exitCode);

@@ -37,6 +37,10 @@ Step Pause(int ms) {
           {}};
 }
 
+Step BetweenPasses(std::function<void()> action) {
+  return {InIdleYield, std::move(action)};
+}
+
 void ToolTest::SetUp() {
   char pattern[] = "/tmp/padwright-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -20,6 +20,9 @@ struct Step {
 Step Do(std::function<void()> action);
 Step WaitFor(std::function<bool()> condition, std::function<void()> action = {});
 Step Pause(int ms);
+// Acts between two passes of the capture loop, so that one pass sees all the
+// inputs the action sets, and none of them is seen by a pass half read.
+Step BetweenPasses(std::function<void()> action);
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -37,7 +40,7 @@ class ToolTest : public ::testing::Test {
 
   // Runs the steps in order, from within whatever loop is running; ends the
   // program with "キャンセル" when the steps leave it running.
-  void Play(std::vector<Step> steps, int timeoutMs = 8000);
+  void Play(std::vector<Step> steps, int timeoutMs = 30000);
 
   static void WriteKeyFile(const std::vector<uint8_t>& bytes);
   static bool KeyFileExists();

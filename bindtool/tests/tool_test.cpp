@@ -1,6 +1,7 @@
 // The whole tool: start-up, the window, capture into the slots, loss and
 // recovery of devices, and leaving with "決定", "キャンセル" or the close box.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,10 +11,13 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bindtool/form.h"
 #include "bindtool/platform.h"
 #include "bindtool/startup.h"
 #include "bindtool/tool_state.h"
+#include "dinput/dinput.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -38,12 +42,13 @@ class PadwrightTest : public ToolTest {
     return Do([slot] { static_cast<QRadioButton*>(Control(SlotName(slot).c_str()))->click(); });
   }
   // Presses a key, waits until the slot holds the binding and the next slot
-  // is selected, and releases it long enough for the loop to see it up.
+  // is selected, and releases it until the loop has seen it up.
   static std::vector<Step> Bind(uint32_t xKey, int slot, int16_t expected) {
+    const int code = DiScanCodeFromXKeycode(xKey);
     return {Do([xKey] { PressKey(xKey); }), WaitFor([slot, expected] {
               return Key_data[slot] == expected && Sel_slot == (slot + 1) % 16;
             }),
-            Do([xKey] { ReleaseKey(xKey); }), Pause(20)};
+            Do([xKey] { ReleaseKey(xKey); }), WaitFor([code] { return Key_prev[code] == 0; })};
   }
   static std::string SlotName(int slot) { return "Key_sel_" + std::to_string(slot); }
   static void Click(const char* name) { static_cast<QPushButton*>(Control(name))->click(); }
@@ -302,7 +307,7 @@ TEST_F(PadwrightTest, OnePassBindsOneInputInScanOrder) {
       WaitFor([] { return Key_data[0] == 16; }, [] { ReleaseKey(XQ); }),
       // The stick before the buttons of the same pad; the button is taken in
       // as seen and needs a new press.
-      Do([this] {
+      BetweenPasses([this] {
         SetAxis(1, 1, -32768);
         SetButton(1, 0, true);
       }),
@@ -313,12 +318,12 @@ TEST_F(PadwrightTest, OnePassBindsOneInputInScanOrder) {
         SetAxis(1, 1, 0);
         SetButton(1, 0, false);
       }),
-      Pause(30),
+      WaitFor([] { return Pad_prev[1] == 0; }),
       Do([this] { SetButton(1, 0, true); }),
       WaitFor([] { return Key_data[2] == 260; }, [this] { SetButton(1, 0, false); }),
       // Pad 1 before pad 2 before the keyboard; the others stay pressed
       // edges and are bound in the following passes.
-      Do([this] {
+      BetweenPasses([this] {
         PressKey(XZ);
         SetButton(2, 1, true);
         SetButton(1, 3, true);
@@ -327,6 +332,33 @@ TEST_F(PadwrightTest, OnePassBindsOneInputInScanOrder) {
       Do([] {
         EXPECT_EQ(Key_data[3], 256 + 7);
         EXPECT_EQ(Key_data[4], 512 + 5);
+      }),
+  });
+}
+
+TEST_F(PadwrightTest, EveryListedPadUpTo127IsSetUpAndBound) {
+  for (int p = 1; p <= 128; ++p) AttachPad(2, 4);
+  // In the foreground from the set-up on, so no pad waits for a recovery tick.
+  ShowForm1();
+  Activate(Form1Window());
+  QCoreApplication::processEvents();
+  Start();
+  const std::string text = static_cast<QLabel*>(Control("found_pad"))->text().toStdString();
+  EXPECT_EQ(text.substr(0, text.find('\r')), "Found Joystick: 128");
+  Play({
+      Do([this] { SetButton(64, 0, true); }),
+      WaitFor([] { return Key_data[0] == 64 * 256 + 4; }),
+      Do([this] { SetAxis(66, 0, -32768); }),
+      WaitFor([] { return Key_data[1] == 66 * 256 + 1; }),
+      Do([this] { SetButton(127, 3, true); }),
+      WaitFor([] { return Key_data[2] == 127 * 256 + 7; }),
+      // Pad 128 is listed, but a binding cannot hold its number.
+      Do([this] { SetButton(128, 0, true); }),
+      Pause(300),
+      Do([] {
+        EXPECT_EQ(Sel_slot, 3);
+        EXPECT_EQ(KeyText(0), "PAD 64_A");
+        EXPECT_EQ(KeyText(2), "PAD 127_D");
       }),
   });
 }
@@ -376,6 +408,41 @@ TEST_F(PadwrightTest, ALostDeviceStopsCaptureUntilTheTimerRestartsIt) {
       WaitFor([] { return Key_data[2] == 44; }),
   });
   delete other;
+}
+
+// The options frame's border runs through its caption and crosses none of
+// its children, and the longest captions fit their labels whole.
+TEST_F(PadwrightTest, TheOptionFrameAndTheCaptionsAreDrawnWhole) {
+  Start();
+  QWidget* frame = Control("Option_Setting");
+  int childrenTop = frame->height(), childrenBottom = 0;
+  for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    childrenTop = std::min(childrenTop, child->y());
+    childrenBottom = std::max(childrenBottom, child->geometry().bottom());
+    child->hide();
+  }
+  const QImage image = frame->grab().toImage();
+  const QColor background = frame->palette().color(QPalette::Window);
+  const QColor inside = image.pixelColor(image.width() / 2, image.height() / 2);
+  std::vector<int> lineRows;  // rows drawn across most of the frame's width
+  for (int y = 0; y < image.height(); ++y) {
+    int drawn = 0;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) != background && image.pixelColor(x, y) != inside) ++drawn;
+    if (drawn > image.width() * 3 / 4) lineRows.push_back(y);
+  }
+  ASSERT_FALSE(lineRows.empty());
+  EXPECT_LT(lineRows.front(), frame->fontMetrics().height()) << "the caption sits on the border";
+  for (int y : lineRows)
+    EXPECT_TRUE(y < childrenTop || y > childrenBottom) << "a border line crosses row " << y;
+
+  for (const char* caption : {"PAD 127_↓", "PAD 127_A", "PAD 100_Q", "PageDonw", "L_Shift"}) {
+    SetKeyText(0, caption);
+    const QLabel* label = static_cast<QLabel*>(Control("Key_text_0"));
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+              label->contentsRect().width())
+        << caption;
+  }
 }
 
 }  // namespace
