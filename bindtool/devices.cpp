@@ -150,7 +150,7 @@ bool PadAlive(int16_t pad) {
 }
 
 int32_t SamplePad(int16_t pad) {
-  YieldToWindowEvents();
+  YieldToWindowEventsWhenDue();
   const DiDevice device = PadDevice(pad);
   const DiResult polled = DiPoll(device);
   if (polled == DIERR_NOTACQUIRED || polled == DIERR_INPUTLOST) {

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +30,8 @@ bool programEnded = false;
 constexpr int IdleWaitMs = 5;
 QTimer* yieldPace = nullptr;
 bool inIdleYield = false;
+constexpr qint64 DueYieldNs = 1000000;
+QElapsedTimer sinceYield;  // restarted as every yield ends
 
 // A signal handler may only write to a pipe; the event loop reads the other end.
 int quitSignalPipe[2] = {-1, -1};
@@ -89,6 +92,7 @@ void YieldToWindowEvents(bool idle) {
     inIdleYield = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     inIdleYield = outer;
+    sinceYield.start();
     return;
   }
   if (!yieldPace) {
@@ -100,6 +104,11 @@ void YieldToWindowEvents(bool idle) {
   inIdleYield = true;
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   inIdleYield = outer;
+  sinceYield.start();
+}
+
+void YieldToWindowEventsWhenDue() {
+  if (!sinceYield.isValid() || sinceYield.nsecsElapsed() >= DueYieldNs) YieldToWindowEvents();
 }
 
 bool InIdleYield() {

@@ -11,6 +11,10 @@ void ShowMessageBox(const std::string& text);
 // pending, at most 5 ms, so a loop that idles once per pass leaves the CPU
 // free while still seeing every event at once.
 void YieldToWindowEvents(bool idle = false);
+// The same without idling, but only once the last yield is a millisecond old:
+// serving events polls every event source, which would cost a pass over many
+// pads more than reading them. An event waits at most that long.
+void YieldToWindowEventsWhenDue();
 // True while an idle yield serves events: the capture loop is between two
 // passes, with no pad or key of the next pass read yet.
 bool InIdleYield();

@@ -52,11 +52,14 @@ InjectedFailure failures[static_cast<int>(DiCall::Count)];
 // SDL brings every joystick up to date at once; this counts those updates.
 uint64_t joystickUpdates = 0;
 
+// One past the highest slot of devices ever used: updates look at no more.
+int devicesInUse = 0;
+
 void UpdateJoysticks() {
   SDL_JoystickUpdate();
   ++joystickUpdates;
-  for (DeviceRecord& d : devices)
-    if (d.used && d.joystick) d.unread = true;
+  for (int i = 0; i < devicesInUse; ++i)
+    if (devices[i].used && devices[i].joystick) devices[i].unread = true;
 }
 
 bool Failing(DiCall call, DiResult* code) {
@@ -260,6 +263,7 @@ DiResult DiCreateDevice(DiObject di, const DiGuid& guid, DiDevice* device) {
   ResetAxes(d);
   d.used = true;
   devices[slot] = d;
+  if (slot >= devicesInUse) devicesInUse = slot + 1;
   *device = slot + 1;
   return DI_OK;
 }
