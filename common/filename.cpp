@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -107,12 +108,36 @@ void TakeChangeReports() {
   if (changed) ForgetAllFolders();
 }
 
+// File systems whose folders may change without this machine's kernel
+// seeing it (network and user-space ones): inotify would miss those changes.
+bool ChangesMayGoUnseen(const std::string& folder) {
+  struct statfs info;
+  if (statfs(folder.c_str(), &info) != 0) return true;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE (sshfs, virtiofs, ...)
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+    case 0x73757245:  // Coda
+    case 0x7461636F:  // OCFS2
+    case 0x01161970:  // GFS2
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The remembered listing of an absolute folder, read now when it is not
 // remembered; null when the folder cannot be watched or read.
 const FolderListing* ListingOf(const std::string& folder) {
   const auto it = listings.find(folder);
   if (it != listings.end()) return &it->second;
   if (changeWatch < 0 || folder.empty() || folder[0] != '/') return nullptr;
+  if (ChangesMayGoUnseen(folder)) return nullptr;
   // Watched before it is read, so that no change after the read goes unseen.
   if (inotify_add_watch(changeWatch, folder.c_str(), WatchedChanges) < 0) return nullptr;
   DIR* d = opendir(folder.c_str());
