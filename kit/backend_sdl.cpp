@@ -64,6 +64,10 @@ constexpr uint64_t FullPumpMs = 1000;
 constexpr int MaxPads = 9;
 SDL_Joystick* pads[MaxPads];  // pad n is SDL's joystick device n - 1
 bool padsChanged = true;
+// The joystick part of SDL starts at the first read of a pad: finding the
+// devices takes a good part of the start-up, and a game played on the
+// keyboard never needs them.
+bool padsStarted = false;
 constexpr int AxisDeadZone = 8192;  // of SDL's -32768..32767
 constexpr int PadButtonCount = 24;
 struct {
@@ -164,6 +168,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
       padsChanged = true;
+      padsStarted = false;
       break;
     default:
       break;
@@ -185,7 +190,7 @@ void RepaintShownFrame() {
 
 // After events: pads that came or went, a window to show again.
 void FollowUpEvents() {
-  if (padsChanged) RefreshPads();
+  if (padsChanged && padsStarted) RefreshPads();
   if (repaintWanted) RepaintShownFrame();
 }
 
@@ -275,7 +280,7 @@ bool OpenWindow(const KitWindowSettings& settings) {
   // few milliseconds while nobody looks at them.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     AppLogAdd("SDL could not start: %s", SDL_GetError());
     return false;
   }
@@ -470,6 +475,12 @@ void ReadPadsWhenDue(int pad) {
 }
 
 uint32_t PadBits(int pad) {
+  if (!padsStarted) {
+    padsStarted = true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+      AppLogAdd("Pads could not be read: %s", SDL_GetError());
+    RefreshPads();
+  }
   ReadPadsWhenDue(pad);
   if (pad < 1 || pad > MaxPads || !pads[pad - 1] || !SDL_JoystickGetAttached(pads[pad - 1]))
     return 0;

@@ -134,6 +134,7 @@ TEST_F(SdlKit, LineEntryTakesTextInputEvents) {
 }
 
 TEST_F(SdlKit, PadsAreVirtualJoysticksInDeviceOrder) {
+  EXPECT_EQ(GetPadBits(1), 0u);  // the first read starts the pads: none yet
   const int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 26, 0);
   const int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
   ASSERT_GE(first, 0) << SDL_GetError();
