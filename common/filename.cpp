@@ -71,6 +71,7 @@ size_t rememberedEntries = 0;
 std::atomic<uint64_t> forgettings{0};  // how often everything remembered was forgotten
 thread_local int scopeDepth = 0;
 thread_local bool scopeFolderKnown = false;
+thread_local bool scopeReportsTaken = false;
 thread_local std::string scopeFolder;
 
 void ForgetAllFolders() {
@@ -106,6 +107,14 @@ void TakeChangeReports() {
     break;  // EAGAIN: nothing more
   }
   if (changed) ForgetAllFolders();
+}
+
+// The change reports, taken once per outermost scope (at its first lookup,
+// so an open that needs no lookup costs nothing here); the lock is held.
+void TakeChangeReportsOnce() {
+  if (scopeDepth > 0 && scopeReportsTaken) return;
+  TakeChangeReports();
+  scopeReportsTaken = scopeDepth > 0;
 }
 
 // File systems whose folders may change without this machine's kernel
@@ -225,9 +234,8 @@ std::string FindNamesLocked(const std::string& folder, const char* rest, NameSta
 
 FolderLookupScope::FolderLookupScope() {
   if (scopeDepth++ > 0) return;  // inside a scope of this thread already
-  std::lock_guard<std::mutex> hold(cacheLock);
   scopeFolderKnown = false;
-  TakeChangeReports();
+  scopeReportsTaken = false;
 }
 
 FolderLookupScope::~FolderLookupScope() {
@@ -235,6 +243,10 @@ FolderLookupScope::~FolderLookupScope() {
 }
 
 uint64_t FolderListingGeneration() {
+  if (scopeDepth == 0 || !scopeReportsTaken) {
+    std::lock_guard<std::mutex> hold(cacheLock);
+    TakeChangeReportsOnce();
+  }
   return forgettings.load(std::memory_order_acquire);
 }
 
@@ -271,6 +283,7 @@ bool NamesMatchIgnoringCase(const char* a, const char* b) {
 std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, NameState* state) {
   FolderLookupScope scope;
   std::lock_guard<std::mutex> hold(cacheLock);
+  TakeChangeReportsOnce();
   return FindNamesLocked(folder, rest ? rest : "", state);
 }
 

@@ -46,5 +46,6 @@ struct FolderLookupScope {
 // cannot be read. Valid until the next call on this thread.
 const std::string& CurrentHostFolder();
 // Changes whenever remembered listings are forgotten: a lookup's Found or
-// Missing stays true while this stays the same (in a scope, after its start).
+// Missing stays true while this stays the same. It takes the change reports
+// first (once per scope), as every lookup does.
 uint64_t FolderListingGeneration();
