@@ -60,7 +60,7 @@ struct FolderListing {
   std::unordered_map<std::string, std::string> folded;   // folded name -> first such name
 };
 
-constexpr size_t MaxRememberedEntries = 1 << 20;  // beyond this everything is forgotten
+constexpr size_t MaxRememberedEntries = 1 << 17;  // beyond this everything is forgotten
 constexpr uint32_t WatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -159,6 +159,7 @@ const FolderListing* ListingOf(const std::string& folder) {
     listing.folded.emplace(FoldNameCase(name), name);  // the first in folder order wins
   }
   closedir(d);
+  if (listing.exact.size() > MaxRememberedEntries) return nullptr;  // too big to keep
   if (rememberedEntries + listing.exact.size() > MaxRememberedEntries) ForgetAllFolders();
   rememberedEntries += listing.exact.size();
   return &listings.emplace(folder, std::move(listing)).first->second;
