@@ -125,7 +125,7 @@ def figure(name, ours, floor, unit, goal, met, floor_text=None, ratio=None):
             return "-"
         if unit == "%":
             return f"{value:.2f}%"
-        return f"{value:.3g} {unit}" if abs(value) < 1000 else f"{value:.0f} {unit}"
+        return f"{value:.4g} {unit}" if abs(value) < 10000 else f"{value:.0f} {unit}"
     if ratio is None and floor:
         ratio = ours / floor
     ratio_text = f"{ratio:.2f}x" if ratio is not None and ratio == ratio else "-"

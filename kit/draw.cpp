@@ -2,6 +2,7 @@
 // rectangles into the back buffer with the current blend.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kit/internal.h"
@@ -33,6 +34,15 @@ int fillImage = -1;
 uint64_t fillVersion = 0;
 uint64_t nextImageVersion = 1;
 
+// The texts drawn since the fill image filled the screen, while nothing but
+// texts was drawn; a fill by the same image again replays them (see
+// SkipRepeatedText).
+std::vector<KitTextDraw> textsSinceFill;
+bool textsSinceFillKnown = false;
+bool replaying = false;
+size_t replayed = 0;  // texts repeated so far in this replay
+bool markingText = false;
+
 constexpr int MaxImages = 4096;
 std::vector<KitImage> images;  // index = handle
 
@@ -54,8 +64,11 @@ bool ClipToScreen(int x, int y, int w, int h, Clip* clip) {
 }
 
 void MarkRows(int top, int bottom) {
+  if (!markingText) textsSinceFillKnown = replaying = false;
   for (int y = top; y < bottom; ++y) rowsSincePresent[y] = rowsSinceFill[y] = true;
 }
+
+void EndReplay();
 
 uint32_t* BackBufferMemory() {
   if (!backBuffer) {
@@ -96,6 +109,8 @@ bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bo
 
 uint32_t* BackBufferPixels() {
   BackBufferMemory();
+  if (replaying && clearPending) replaying = false;  // the clear wipes what replaying would fix
+  if (replaying) EndReplay();
   if (clearPending) {
     clearPending = false;
     pictureAt = nullptr;
@@ -128,6 +143,33 @@ void ForgetBackBufferChanges() {
   std::fill(std::begin(rowsSincePresent), std::end(rowsSincePresent), false);
 }
 
+bool SkipRepeatedText(const char* sjis, int x, int y, uint32_t colour, uint32_t edgeColour,
+                      int size, int thickness, int type, int blend) {
+  if (!replaying || !textsSinceFillKnown || replayed >= textsSinceFill.size()) return false;
+  const KitTextDraw& next = textsSinceFill[replayed];
+  if (next.x != x || next.y != y || next.colour != colour || next.edgeColour != edgeColour ||
+      next.size != size || next.thickness != thickness || next.type != type ||
+      next.blend != blend || next.sjis != sjis)
+    return false;
+  ++replayed;
+  return true;
+}
+
+void NoteTextDrawn(KitTextDraw&& text) {
+  if (textsSinceFillKnown && !replaying) textsSinceFill.push_back(std::move(text));
+}
+
+void ForgetTextsSinceFill() {
+  if (replaying) BackBufferPixels();
+  textsSinceFillKnown = false;
+}
+
+void MarkTextBox(int x1, int y1, int x2, int y2) {
+  markingText = true;
+  MarkBackBufferBox(x1, y1, x2, y2);
+  markingText = false;
+}
+
 int CurrentBlendAlpha() {
   return blendMode == 1 ? blendAlpha : 255;
 }
@@ -152,6 +194,7 @@ KitImage* ImageOfHandle(int handle) {
 }
 
 void ReleaseAllImages() {
+  if (replaying) BackBufferPixels();
   images.clear();
   fillImage = -1;
 }
@@ -187,6 +230,16 @@ namespace {
 void FillScreenWith(int handle, const KitImage& source) {
   const bool again = fillImage == handle && fillVersion == source.version;
   BackBufferMemory();
+  if (again && textsSinceFillKnown) {
+    // The buffer holds the image and the noted texts: the texts that follow
+    // may repeat them.
+    clearPending = false;
+    SettleBackBuffer();
+    replaying = true;
+    replayed = 0;
+    return;
+  }
+  replaying = false;
   clearPending = false;
   for (int y = 0; y < KitScreenHeight; ++y) {
     if (again && !rowsSinceFill[y] && !(pictureAt && rowsToRestore[y])) continue;
@@ -198,6 +251,30 @@ void FillScreenWith(int handle, const KitImage& source) {
   pictureAt = nullptr;
   fillImage = handle;
   fillVersion = source.version;
+  textsSinceFill.clear();
+  textsSinceFillKnown = true;
+}
+
+// Makes the buffer what the calls drew: when fewer texts repeated than were
+// noted, the image goes back over the rows written since it filled the
+// screen and the repeated texts are drawn there again.
+void EndReplay() {
+  replaying = false;
+  if (replayed == textsSinceFill.size()) return;
+  const KitImage* source = ImageOfHandle(fillImage);
+  if (!source || source->version != fillVersion) {
+    textsSinceFillKnown = false;
+    return;
+  }
+  for (int y = 0; y < KitScreenHeight; ++y) {
+    if (!rowsSinceFill[y]) continue;
+    std::memcpy(&backBuffer[y * KitScreenWidth], &source->pixels[y * KitScreenWidth],
+                KitScreenWidth * sizeof(uint32_t));
+    rowsSincePresent[y] = true;
+    rowsSinceFill[y] = false;
+  }
+  textsSinceFill.resize(replayed);
+  for (const KitTextDraw& text : textsSinceFill) RedrawText(text);
 }
 
 // Row kernels for the blits: no branch on the pixels, so the compiler

@@ -132,6 +132,28 @@ inline uint32_t BlendPixel(uint32_t dst, uint32_t src, uint32_t alpha) {
 
 void PresentBackBuffer();
 
+// A screen redrawn pass after pass from the same full-screen image and the
+// same texts (the title) is left as it is: the texts drawn since that image
+// filled the screen are noted, and when it fills the screen again, texts
+// that repeat them in order are skipped, since the back buffer holds them
+// already. Anything else first makes the back buffer what the calls so far
+// have drawn.
+struct KitTextDraw {
+  std::string sjis;
+  int x, y;
+  uint32_t colour, edgeColour;
+  int size, thickness, type, blend;
+};
+// True when this text is the next of the repeated ones (nothing to draw).
+bool SkipRepeatedText(const char* sjis, int x, int y, uint32_t colour, uint32_t edgeColour,
+                      int size, int thickness, int type, int blend);
+void NoteTextDrawn(KitTextDraw&& text);
+void ForgetTextsSinceFill();
+// Marks a box that a text wrote (the notes stay valid).
+void MarkTextBox(int x1, int y1, int x2, int y2);
+// Draws a noted text again with its own settings (text.cpp).
+void RedrawText(const KitTextDraw& text);
+
 // --- Text ---------------------------------------------------------------------
 
 std::string SjisToUtf8(const char* sjis);

@@ -307,6 +307,7 @@ bool Utf8CharToSjis(const char* utf8, size_t length, std::string* out) {
 }
 
 void ReleaseFonts() {
+  ForgetTextsSinceFill();
   for (CachedFont& cached : fonts) TTF_CloseFont(cached.font);
   fonts.clear();
   renderedTexts.clear();
@@ -358,20 +359,49 @@ int SetDefaultFontType(int type) {
 
 int DrawTextAt(int x, int y, const char* text, uint32_t colour, uint32_t edgeColour) {
   if (!text || !*text) return 0;
+  const int blendNow = CurrentBlendAlpha();
+  if (SkipRepeatedText(text, x, y, colour, edgeColour, fontSize, fontThickness, fontType, blendNow))
+    return 0;
+  // First the buffer as drawn so far (which may draw noted texts again),
+  // then this text's pixels.
+  uint32_t* screen = BackBufferPixels();
   const RenderedText* rendered = RenderedTextFor(text, colour & 0xFFFFFFu, edgeColour & 0xFFFFFFu);
+  NoteTextDrawn({text, x, y, colour, edgeColour, fontSize, fontThickness, fontType, blendNow});
   if (!rendered) return -1;
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + rendered->width, KitScreenWidth);
   const int bottom = std::min(y + rendered->height, KitScreenHeight);
-  const uint32_t blend = static_cast<uint32_t>(CurrentBlendAlpha());
-  uint32_t* screen = BackBufferPixels();
-  MarkBackBufferBox(left, top, right, bottom);
+  const uint32_t blend = static_cast<uint32_t>(blendNow);
+  MarkTextBox(left, top, right, bottom);
   for (int py = top; py < bottom; ++py) {
     const uint32_t* src = &rendered->pixels[(py - y) * rendered->width + (left - x)];
     uint32_t* dst = &screen[py * KitScreenWidth + left];
     BlendTextRow(dst, src, right - left, blend);
   }
   return 0;
+}
+
+// With the settings it was drawn with; the blend comes with them.
+void RedrawText(const KitTextDraw& text) {
+  const int size = fontSize, thickness = fontThickness, type = fontType;
+  fontSize = text.size;
+  fontThickness = text.thickness;
+  fontType = text.type;
+  const RenderedText* rendered =
+      RenderedTextFor(text.sjis.c_str(), text.colour & 0xFFFFFFu, text.edgeColour & 0xFFFFFFu);
+  fontSize = size;
+  fontThickness = thickness;
+  fontType = type;
+  if (!rendered) return;
+  const int left = std::max(text.x, 0), top = std::max(text.y, 0);
+  const int right = std::min(text.x + rendered->width, KitScreenWidth);
+  const int bottom = std::min(text.y + rendered->height, KitScreenHeight);
+  uint32_t* screen = BackBufferPixels();
+  MarkTextBox(left, top, right, bottom);
+  for (int py = top; py < bottom; ++py)
+    BlendTextRow(&screen[py * KitScreenWidth + left],
+                 &rendered->pixels[(py - text.y) * rendered->width + (left - text.x)], right - left,
+                 static_cast<uint32_t>(text.blend));
 }
 
 int DrawTextFormat(int x, int y, uint32_t colour, const char* format, ...) {

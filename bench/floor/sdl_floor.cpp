@@ -4,8 +4,6 @@
 // It runs until its window is closed or it is stopped.
 #include <SDL2/SDL.h>
 
-#include <cstdint>
-
 int main(int, char**) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     SDL_Log("sdl_floor: %s", SDL_GetError());
@@ -21,17 +19,13 @@ int main(int, char**) {
   constexpr Uint64 FramesPerSecond = 15;
   const Uint64 start = SDL_GetTicks64();
   for (Uint64 frame = 0;; ++frame) {
+    // A new picture every frame, made as cheaply as SDL makes one: the whole
+    // surface filled, and a white band that moves down by 8 rows.
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface && SDL_LockSurface(surface) == 0) {
-      // A picture that changes every frame: a band that moves down.
-      for (int y = 0; y < surface->h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                y * surface->pitch);
-        const uint32_t colour =
-            (static_cast<Uint64>(y) + frame * 8) % 480 < 32 ? 0xFFFFFFu : 0x204080u;
-        for (int x = 0; x < surface->w; ++x) row[x] = colour;
-      }
-      SDL_UnlockSurface(surface);
+    if (surface) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x20, 0x40, 0x80));
+      const SDL_Rect band = {0, static_cast<int>(frame * 8 % 480), 640, 32};
+      SDL_FillRect(surface, &band, SDL_MapRGB(surface->format, 255, 255, 255));
       SDL_UpdateWindowSurface(window);
     }
     const Uint64 due = start + (frame + 1) * 1000 / FramesPerSecond;

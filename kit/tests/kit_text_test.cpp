@@ -124,3 +124,80 @@ TEST_F(KitText, WithoutAFontTextDrawsNothingAndIsLogged) {
   EXPECT_NE(ReadFile(folder + "/AppLog.txt").find("no Japanese font"), std::string::npos);
   EXPECT_GT(DrawAndCount(Sjis("終了！")).text, 0);  // the real font again
 }
+
+// The title's passes: the same backdrop filling the screen, then texts. A
+// pass that repeats the texts of the last one leaves the buffer as it is;
+// every pass must end exactly as if it were drawn on a fresh screen.
+TEST_F(KitText, PassesOverTheSameBackdropEndAsIfDrawnAfresh) {
+  const int backdrop = CreateBlankImage(640, 480);
+  for (int y = 0; y < 480; y += 12)
+    DrawRectangle(0, y, 640, y + 6, MakeColorValue(y / 2, 90, 40), 1);
+  CaptureDrawTarget(0, 0, 640, 480, backdrop, 1);
+  const std::string mode = Sjis("一人　ソリティア風"), ranking = Sjis("ランキング");
+  const uint32_t white = MakeColorValue(255, 255, 255), black = MakeColorValue(0, 0, 0);
+  struct Text {
+    int x, y;
+    const std::string* text;
+    uint32_t colour;
+    int size;
+    int blend;
+  };
+  const Text modeLabel{300, 400, &mode, white, 32, 255},
+      rankingLabel{400, 432, &ranking, white, 32, 255};
+  const Text moved{300, 404, &mode, white, 32, 255}, blue{300, 400, &mode, 0x0000FF, 32, 255};
+  const Text smaller{300, 400, &mode, white, 16, 255}, faint{300, 400, &mode, white, 32, 100};
+  // Each variant follows the pass it differs from in one thing only.
+  const std::vector<std::vector<Text>> passes = {
+      {modeLabel, rankingLabel},
+      {modeLabel, rankingLabel},
+      {modeLabel},
+      {modeLabel},
+      {modeLabel, rankingLabel},
+      {rankingLabel, modeLabel},
+      {modeLabel},
+      {moved},
+      {modeLabel},
+      {blue},
+      {modeLabel},
+      {smaller},
+      {modeLabel},
+      {faint},
+      {},
+      {modeLabel, rankingLabel},
+      {modeLabel, rankingLabel, moved},
+  };
+  auto draw = [&](const std::vector<Text>& pass, bool withRectangle) {
+    ClearDrawTarget();
+    DrawImage(0, 0, backdrop, 0);
+    for (const Text& t : pass) {
+      SetDefaultFontSize(t.size);
+      SetDefaultFontThickness(6);
+      SetDefaultFontType(3);
+      SetBlendMode(t.blend == 255 ? 0 : 1, t.blend);
+      DrawTextAt(t.x, t.y, t.text->c_str(), t.colour, black);
+      SetBlendMode(0, 255);
+    }
+    if (withRectangle) DrawRectangle(10, 410, 20, 420, white, 1);
+  };
+  // Each pass drawn alone after a screen of another colour, as the reference.
+  std::vector<std::vector<uint32_t>> fresh;
+  for (size_t i = 0; i < passes.size(); ++i) {
+    for (bool withRectangle : {false, true}) {
+      DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
+      draw(passes[i], withRectangle);
+      fresh.push_back(HeadlessBackBuffer());
+    }
+  }
+  // Then all passes one after another, presented as the title does, with and
+  // without a rectangle drawn after the texts.
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < passes.size(); ++i) {
+      const bool withRectangle = round == 1 && i % 3 == 2;
+      draw(passes[i], withRectangle);
+      ASSERT_EQ(HeadlessBackBuffer(), fresh[2 * i + (withRectangle ? 1 : 0)])
+          << "round " << round << " pass " << i;
+      CopyFrame();
+      ASSERT_EQ(HeadlessLastFrame().pixels, fresh[2 * i + (withRectangle ? 1 : 0)]) << i;
+    }
+  }
+}
