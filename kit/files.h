@@ -9,12 +9,15 @@
 // --- Drive table ------------------------------------------------------------
 // A Windows path "C:\GAME\X.BMP" names the host path <root of C:>/GAME/X.BMP.
 // By default there is one drive, C:, whose root is "/". Tests map a letter to
-// a temporary folder. Components are found without regard to ASCII case.
+// a temporary folder. The components below a drive's root (or below the
+// current directory) are found without regard to the case of single-byte
+// letters; the root itself is taken as it stands.
 
 void ResetDriveTable();                           // C: -> "/" only
 int MapDrive(char letter, const char* hostRoot);  // 0, or -1 for a bad letter
 // The host path for a Windows path (absolute, drive-relative or relative to the
-// current directory); false when it names no mapped drive or does not fit.
+// current directory, which a relative one stays); false when it names no
+// mapped drive or does not fit.
 bool WindowsPathToHost(const char* path, char* out, size_t outSize);
 
 // Current directory in Windows form, such as "C:\GAME". Gives the number of
