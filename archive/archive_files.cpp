@@ -73,24 +73,33 @@ struct FullPathBuilder {
   }
 };
 
-// currentDirectory may be null when it cannot be read; paths that need it do
-// not fit then.
-FullPathResult BuildFullPath(const char* currentDirectory, const char* path, char* fullPath) {
-  fullPath[0] = '\0';
-  char directory[CurrentDirectorySize];
-  size_t directoryLength = 0;
-  const bool haveDirectory =
-      currentDirectory && std::strlen(currentDirectory) < CurrentDirectorySize;
-  if (haveDirectory) {
+// The current directory with its a-z upper-cased, as full paths begin.
+struct UpperDirectory {
+  bool known;  // false when it could not be read or does not fit
+  size_t length;
+  char text[CurrentDirectorySize];
+};
+
+void UpperCaseDirectory(const char* currentDirectory, UpperDirectory* upper) {
+  upper->known = currentDirectory && std::strlen(currentDirectory) < CurrentDirectorySize;
+  upper->length = 0;
+  if (upper->known) {
     for (size_t i = 0; currentDirectory[i] != '\0';) {
       const size_t length = SjisCharLength(currentDirectory, i);
-      directory[directoryLength++] =
+      upper->text[upper->length++] =
           length == 1 ? UpperAsciiLetter(currentDirectory[i]) : currentDirectory[i];
-      if (length == 2) directory[directoryLength++] = currentDirectory[i + 1];
+      if (length == 2) upper->text[upper->length++] = currentDirectory[i + 1];
       i += length;
     }
   }
-  directory[directoryLength] = '\0';
+  upper->text[upper->length] = '\0';
+}
+
+FullPathResult BuildFullPathFrom(const UpperDirectory& upper, const char* path, char* fullPath) {
+  fullPath[0] = '\0';
+  const bool haveDirectory = upper.known;
+  const char* directory = upper.text;
+  const size_t directoryLength = upper.length;
 
   FullPathBuilder built{fullPath, 0};
   if (!path) {
@@ -160,6 +169,14 @@ FullPathResult BuildFullPath(const char* currentDirectory, const char* path, cha
   return FullPathResult::Made;
 }
 
+// currentDirectory may be null when it cannot be read; paths that need it do
+// not fit then.
+FullPathResult BuildFullPath(const char* currentDirectory, const char* path, char* fullPath) {
+  UpperDirectory upper;
+  UpperCaseDirectory(currentDirectory, &upper);
+  return BuildFullPathFrom(upper, path, fullPath);
+}
+
 ArchiveFileRecord* RecordOf(KitFileHandle handle) {
   const uint32_t slot = handle & ~ArchiveHandleTag;
   return slot < MaxArchiveFiles ? archiveFileTable[slot] : nullptr;
@@ -190,6 +207,9 @@ int InitArchiveAccess() {
   openArchiveCount = 0;
   pathCache = ArchivePathCache{};
   archiveLoads = 0;
+  // The thread that starts the layer is the one that opens through it: its
+  // opens learn of folder changes without asking the kernel each time.
+  LearnFolderChangesBySignal();
   return 0;
 }
 
@@ -284,9 +304,18 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
   FolderLookupScope lookups;
   char directory[CurrentDirectorySize];
   const bool haveDirectory = GetCurrentDirectoryWindows(directory, sizeof directory) >= 0;
+  // Upper-cased again only when the current directory changed.
+  thread_local char lastDirectory[CurrentDirectorySize];
+  thread_local bool lastHaveDirectory = false;
+  thread_local UpperDirectory upper{};
+  if (haveDirectory != lastHaveDirectory || !upper.known ||
+      (haveDirectory && std::strcmp(directory, lastDirectory) != 0)) {
+    UpperCaseDirectory(haveDirectory ? directory : nullptr, &upper);
+    lastHaveDirectory = haveDirectory;
+    if (haveDirectory) std::strcpy(lastDirectory, directory);
+  }
   char fullPath[FullPathSize];
-  if (BuildFullPath(haveDirectory ? directory : nullptr, path, fullPath) ==
-      FullPathResult::DoesNotFit) {
+  if (BuildFullPathFrom(upper, path, fullPath) == FullPathResult::DoesNotFit) {
     FreeFileSlot(slot);  // too long for this layer: refused
     return 0;
   }

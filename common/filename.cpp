@@ -4,20 +4,32 @@
 // everything remembered (a folder's name may change with a parent's), so a
 // lookup never answers from a listing older than the last change. Where
 // inotify cannot watch a folder, that folder is asked on every lookup.
+//
+// The current directory is remembered too: it changes only by chdir or
+// fchdir, which this file defines over the C library's (so every caller in
+// the process, std::filesystem and Qt included, reaches them) to forget it,
+// or by a rename or removal of the folder or one above it, which the watches
+// set on each of them report.
 #include "filename.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "sjis.h"
 
@@ -69,6 +81,25 @@ int changeWatch = -2;  // the inotify descriptor; -2 not set up yet, -1 unavaila
 std::unordered_map<std::string, FolderListing> listings;  // by absolute host folder
 size_t rememberedEntries = 0;
 std::atomic<uint64_t> forgettings{0};  // how often everything remembered was forgotten
+// Counts the chdir and fchdir calls of the process; constant-initialised, so
+// a call before any constructor runs is counted too.
+std::atomic<uint64_t> directoryChanges{0};
+// The remembered current directory and what it was remembered at.
+std::string rememberedFolder;
+bool folderRemembered = false;
+// Folders whose own path and every folder above it have been watched since
+// the last forgetting: a return to one of them needs no new watches.
+std::vector<std::string> watchedPaths;
+uint64_t folderRememberedAtChanges = 0;
+uint64_t folderRememberedAtForgettings = 0;
+// The thread whose lookups learn of change reports by a signal (SIGIO from
+// the inotify descriptor, sent to that thread inside the system call that
+// queued the report) instead of asking the descriptor each time: a thread
+// owns it while its mark equals the current one.
+volatile sig_atomic_t changeSignalled = 1;
+uint64_t signalOwnerMark = 0;  // 0: no thread
+uint64_t signalMarksGiven = 0;
+thread_local uint64_t threadSignalMark = 0;
 thread_local int scopeDepth = 0;
 thread_local bool scopeFolderKnown = false;
 thread_local bool scopeReportsTaken = false;
@@ -77,6 +108,8 @@ thread_local std::string scopeFolder;
 void ForgetAllFolders() {
   listings.clear();
   rememberedEntries = 0;
+  folderRemembered = false;
+  watchedPaths.clear();
   forgettings.fetch_add(1, std::memory_order_release);
 }
 
@@ -84,17 +117,30 @@ void ForgetAllFolders() {
 void AfterFork() {
   if (changeWatch >= 0) close(changeWatch);
   changeWatch = -2;
+  signalOwnerMark = 0;
   ForgetAllFolders();
+}
+
+void OnChangeSignal(int) {
+  changeSignalled = 1;
+}
+
+void SetUpChangeWatch() {
+  if (changeWatch != -2) return;
+  changeWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, AfterFork); });
 }
 
 // Takes every change reported since the last call; any change forgets all.
 void TakeChangeReports() {
-  if (changeWatch == -2) {
-    changeWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    static std::once_flag registered;
-    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, AfterFork); });
-  }
+  SetUpChangeWatch();
   if (changeWatch < 0) return;
+  if (threadSignalMark != 0 && threadSignalMark == signalOwnerMark) {
+    // No signal since the last read: nothing was queued since then.
+    if (!changeSignalled) return;
+    changeSignalled = 0;  // cleared before the read, so a report after it signals again
+  }
   alignas(inotify_event) char reports[4096];
   bool changed = false;
   for (;;) {
@@ -169,9 +215,54 @@ bool IsNoFolder(unsigned char type) {
   return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
 }
 
-std::string HostCurrentFolder() {
+// Folder watch for the current directory and each folder above it: only
+// their own rename or removal changes its path.
+constexpr uint32_t WatchedMoves = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+
+bool WatchFolderAndAbove(const char* folder) {
+  char path[PATH_MAX];
+  const size_t length = std::strlen(folder);
+  if (length == 0 || length >= sizeof path || folder[0] != '/') return false;
+  std::memcpy(path, folder, length + 1);
+  if (inotify_add_watch(changeWatch, "/", WatchedMoves) < 0) return false;
+  for (size_t i = 1; i <= length; ++i) {
+    if (path[i] != '/' && path[i] != '\0') continue;
+    const char kept = path[i];
+    path[i] = '\0';
+    const bool watched = inotify_add_watch(changeWatch, path, WatchedMoves) >= 0;
+    path[i] = kept;
+    if (!watched) return false;
+  }
+  return true;
+}
+
+// The host's current directory, from memory while no chdir, fchdir, rename
+// or removal can have changed it; the lock is held and the change reports
+// are taken.
+const std::string& HostCurrentFolder() {
+  const uint64_t changes = directoryChanges.load(std::memory_order_acquire);
+  if (folderRemembered && folderRememberedAtChanges == changes &&
+      folderRememberedAtForgettings == forgettings.load(std::memory_order_acquire)) {
+    return rememberedFolder;
+  }
   char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+  if (!getcwd(buffer, sizeof buffer)) buffer[0] = '\0';
+  rememberedFolder = buffer;
+  folderRemembered = false;
+  // Remembered only when the watches were set before a second look found the
+  // same path: a rename before a watch was set shows in that look, any later
+  // one in the reports.
+  const bool watched =
+      std::find(watchedPaths.begin(), watchedPaths.end(), rememberedFolder) != watchedPaths.end();
+  if (watched ||
+      (changeWatch >= 0 && WatchFolderAndAbove(buffer) && getcwd(buffer, sizeof buffer) &&
+       rememberedFolder == buffer && !ChangesMayGoUnseen(rememberedFolder))) {
+    if (!watched && watchedPaths.size() < 64) watchedPaths.push_back(rememberedFolder);
+    folderRemembered = true;
+    folderRememberedAtChanges = changes;
+    folderRememberedAtForgettings = forgettings.load(std::memory_order_acquire);
+  }
+  return rememberedFolder;
 }
 
 // The components of rest below folder; the lock is held.
@@ -233,6 +324,39 @@ std::string FindNamesLocked(const std::string& folder, const char* rest, NameSta
 
 }  // namespace
 
+bool LearnFolderChangesBySignal() {
+  std::lock_guard<std::mutex> hold(cacheLock);
+  SetUpChangeWatch();
+  if (changeWatch < 0) return false;
+  signalOwnerMark = 0;
+  // Only where nobody else handles or ignores SIGIO and this thread takes it.
+  struct sigaction current;
+  if (sigaction(SIGIO, nullptr, &current) != 0) return false;
+  const bool ours = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == OnChangeSignal;
+  if (!ours && ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)) return false;
+  sigset_t blocked;
+  if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGIO)) {
+    return false;
+  }
+  if (!ours) {
+    struct sigaction handler {};
+    handler.sa_handler = OnChangeSignal;
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    if (sigaction(SIGIO, &handler, nullptr) != 0) return false;
+  }
+  const f_owner_ex owner{F_OWNER_TID, static_cast<pid_t>(syscall(SYS_gettid))};
+  const int flags = fcntl(changeWatch, F_GETFL);
+  if (flags < 0 || fcntl(changeWatch, F_SETOWN_EX, &owner) != 0 ||
+      fcntl(changeWatch, F_SETSIG, 0) != 0 || fcntl(changeWatch, F_SETFL, flags | O_ASYNC) != 0) {
+    return false;
+  }
+  changeSignalled = 1;  // the next lookup reads what is queued already
+  threadSignalMark = ++signalMarksGiven;
+  signalOwnerMark = threadSignalMark;
+  return true;
+}
+
 FolderLookupScope::FolderLookupScope() {
   if (scopeDepth++ > 0) return;  // inside a scope of this thread already
   scopeFolderKnown = false;
@@ -253,7 +377,9 @@ uint64_t FolderListingGeneration() {
 
 const std::string& CurrentHostFolder() {
   if (scopeDepth == 0 || !scopeFolderKnown) {
-    scopeFolder = HostCurrentFolder();
+    std::lock_guard<std::mutex> hold(cacheLock);
+    TakeChangeReportsOnce();
+    scopeFolder = HostCurrentFolder();  // assigned into the kept buffer: no allocation
     scopeFolderKnown = scopeDepth > 0;
   }
   return scopeFolder;
@@ -297,6 +423,20 @@ std::string FindPathIgnoringCase(const std::string& path) {
   FolderLookupScope scope;
   const std::string names = FindNamesIgnoringCase(CurrentHostFolder(), path.c_str(), nullptr);
   return names.empty() ? "." : names;
+}
+
+// The process's current directory changes here (and through these two
+// only): the remembered one is forgotten.
+extern "C" int chdir(const char* path) noexcept {
+  const long result = syscall(SYS_chdir, path);
+  directoryChanges.fetch_add(1, std::memory_order_release);
+  return static_cast<int>(result);
+}
+
+extern "C" int fchdir(int fd) noexcept {
+  const long result = syscall(SYS_fchdir, fd);
+  directoryChanges.fetch_add(1, std::memory_order_release);
+  return static_cast<int>(result);
 }
 
 FILE* OpenFileIgnoringCase(const char* path, const char* mode) {

@@ -45,6 +45,13 @@ struct FolderLookupScope {
 // The host's current directory (read once per outermost scope); "" when it
 // cannot be read. Valid until the next call on this thread.
 const std::string& CurrentHostFolder();
+// From now on, the lookups of the calling thread learn that a watched folder
+// changed from a signal (SIGIO, sent to this thread by the kernel inside the
+// system call that made the change) instead of asking the kernel at each
+// lookup. Only where SIGIO is neither handled nor ignored elsewhere and this
+// thread does not block it; false when it stays as before. The thread must
+// keep SIGIO unblocked. Other threads go on asking.
+bool LearnFolderChangesBySignal();
 // Changes whenever remembered listings are forgotten: a lookup's Found or
 // Missing stays true while this stays the same. It takes the change reports
 // first (once per scope), as every lookup does.

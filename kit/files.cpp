@@ -24,6 +24,7 @@ constexpr int DriveCount = 26;
 // itself); "" = not mapped.
 std::string driveRoots[DriveCount];
 bool driveTableReady = false;
+uint64_t driveTableVersion = 1;  // changes with every change of the table
 
 void EnsureDriveTable() {
   if (driveTableReady) return;
@@ -149,6 +150,7 @@ const ResolvedPath* ResolveWindowsPath(const char* path) {
 void ResetDriveTable() {
   for (auto& root : driveRoots) root.clear();
   resolvedPaths.clear();
+  ++driveTableVersion;
   driveTableReady = false;
   EnsureDriveTable();
 }
@@ -159,6 +161,7 @@ int MapDrive(char letter, const char* hostRoot) {
   if (d < 0 || !hostRoot) return -1;
   driveRoots[d] = TrimmedRoot(hostRoot);
   resolvedPaths.clear();
+  ++driveTableVersion;
   return 0;
 }
 
@@ -172,17 +175,29 @@ bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
 
 int GetCurrentDirectoryWindows(char* buffer, size_t size) {
   if (!buffer || size == 0) return -1;
-  std::string rest;
-  const int d = DriveOfHostPath(CurrentHostFolder(), &rest);
-  if (d < 0) return -1;
-  const size_t length = 3 + rest.size();  // "C:\" and the rest
-  if (length + 1 > size) return -1;
-  buffer[0] = static_cast<char>('A' + d);
-  buffer[1] = ':';
-  buffer[2] = '\\';
-  for (size_t i = 0; i < rest.size(); ++i) buffer[3 + i] = rest[i] == '/' ? '\\' : rest[i];
-  buffer[length] = '\0';
-  return static_cast<int>(length);
+  // The Windows form of the last host folder asked for, kept while the host
+  // folder and the drive table stay the same (every open asks for it).
+  thread_local std::string lastHost;
+  thread_local std::string lastWindows;
+  thread_local uint64_t lastDriveTable = 0;
+  thread_local bool lastOnDrive = false;
+  const std::string& host = CurrentHostFolder();
+  if (lastDriveTable != driveTableVersion || lastHost != host) {
+    std::string rest;
+    const int d = DriveOfHostPath(host, &rest);
+    lastHost = host;
+    lastDriveTable = driveTableVersion;
+    lastOnDrive = d >= 0;
+    lastWindows.clear();
+    if (lastOnDrive) {
+      lastWindows.push_back(static_cast<char>('A' + d));
+      lastWindows.append(":\\");
+      for (const char c : rest) lastWindows.push_back(c == '/' ? '\\' : c);
+    }
+  }
+  if (!lastOnDrive || lastWindows.size() + 1 > size) return -1;
+  std::memcpy(buffer, lastWindows.c_str(), lastWindows.size() + 1);
+  return static_cast<int>(lastWindows.size());
 }
 
 int SetCurrentDirectoryWindows(const char* path) {

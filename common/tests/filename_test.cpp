@@ -1,12 +1,14 @@
 #include "common/filename.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -86,7 +88,9 @@ TEST_F(FilenameTest, SecondByteOfAPairNeverFoldsWithCase) {
   }
 }
 
-TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenAtTheNextLookup) {
+// Names that appear, go, or move below root are seen at the next lookup,
+// whoever made the change.
+void ExpectChangesSeenAtTheNextLookup(const fs::path& root_) {
   const std::string base = root_.string();
   EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/DRY.BMP"), base + "/System/Card/dry.bmp");
   EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/NEW.bmp"), base + "/System/Card/NEW.bmp");
@@ -113,4 +117,75 @@ TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenAtTheNextLookup) {
   int status = 0;
   wait(&status);
   EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/Dry.Bmp");
+}
+
+TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenAtTheNextLookup) {
+  ExpectChangesSeenAtTheNextLookup(root_);
+}
+
+// The same where this thread learns of the changes by a signal; another
+// thread's lookups and changes are seen as well.
+TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenWhenChangesComeBySignal) {
+  ASSERT_TRUE(LearnFolderChangesBySignal());
+  ExpectChangesSeenAtTheNextLookup(root_);
+  const std::string base = root_.string();
+  std::thread([&] {
+    EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/Dry.Bmp");
+    fs::remove(root_ / "SYSTEM" / "CARD" / "Dry.Bmp");
+    EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/dry.bmp");
+  }).join();
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/dry.bmp");
+  std::ofstream(root_ / "SYSTEM" / "CARD" / "DRY.bmp") << "d";
+  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/DRY.bmp");
+}
+
+// The current directory is remembered: every way it can change is seen by
+// the next relative lookup.
+TEST_F(FilenameTest, CurrentDirectoryIsSeenAfterEveryChange) {
+  ASSERT_TRUE(LearnFolderChangesBySignal());
+  const fs::path before = fs::current_path();
+  fs::create_directories(root_ / "Other");
+  std::ofstream(root_ / "Other" / "only_here.txt") << "o";
+  auto folder = [] { return CurrentHostFolder(); };
+  fs::current_path(root_);  // std::filesystem
+  EXPECT_EQ(folder(), root_.string());
+  EXPECT_EQ(FindPathIgnoringCase("KEY.INI"), "key.ini");
+  ASSERT_EQ(chdir((root_ / "System").c_str()), 0);  // the C library
+  EXPECT_EQ(folder(), (root_ / "System").string());
+  EXPECT_EQ(FindPathIgnoringCase("CARD/DRY.BMP"), "Card/dry.bmp");
+  const int other = open((root_ / "Other").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(fchdir(other), 0);
+  close(other);
+  EXPECT_EQ(folder(), (root_ / "Other").string());
+  EXPECT_EQ(FindPathIgnoringCase("ONLY_HERE.TXT"), "only_here.txt");
+  EXPECT_NE(chdir((root_ / "missing").c_str()), 0);  // a failed change keeps it
+  EXPECT_EQ(folder(), (root_ / "Other").string());
+
+  // The folder itself, or one above it, renamed by this process or another;
+  // the folders above were never looked into, so only their own watches can
+  // tell.
+  fs::rename(root_ / "Other", root_ / "Moved");
+  EXPECT_EQ(folder(), (root_ / "Moved").string());
+  char pattern[] = "/tmp/filename_cwd_XXXXXX";
+  const fs::path unseen = mkdtemp(pattern);
+  fs::create_directories(unseen / "A" / "B");
+  fs::current_path(unseen / "A" / "B");
+  EXPECT_EQ(folder(), (unseen / "A" / "B").string());
+  if (fork() == 0) _exit(rename((unseen / "A").c_str(), (unseen / "A2").c_str()) == 0 ? 0 : 1);
+  int status = 0;
+  wait(&status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(folder(), (unseen / "A2" / "B").string());
+  fs::rename(unseen / "A2", unseen / "A3");
+  EXPECT_EQ(folder(), (unseen / "A3" / "B").string());
+  fs::current_path(root_ / "Moved");
+  fs::remove_all(unseen);
+  EXPECT_EQ(FindPathIgnoringCase("ONLY_HERE.TXT"), "only_here.txt");
+
+  // Removed: it can no longer be read.
+  fs::remove_all(root_ / "Moved");
+  EXPECT_EQ(folder(), "");
+  fs::current_path(before);
+  EXPECT_EQ(folder(), before.string());
 }

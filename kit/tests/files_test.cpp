@@ -43,6 +43,15 @@ TEST_F(PlainFilesTest, CurrentDirectoryInWindowsForm) {
   EXPECT_STREQ(buffer, "C:\\");
   EXPECT_EQ(GetCurrentDirectoryWindows(buffer, 3), -1);  // "C:\" needs 4 bytes
   EXPECT_EQ(SetCurrentDirectoryWindows("Q:\\"), -1);     // no such drive
+  // The same host folder under a drive mapped since: the form follows the table.
+  MapDrive('D', (root_ / "Game").c_str());
+  SetCurrentDirectoryWindows("C:\\GAME");
+  GetCurrentDirectoryWindows(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "D:\\");
+  ResetDriveTable();
+  MapDrive('C', root_.c_str());
+  GetCurrentDirectoryWindows(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "C:\\Game");
 }
 
 TEST_F(PlainFilesTest, OpensByEveryPathForm) {
