@@ -37,6 +37,24 @@ ArchiveTableEntry* archiveTable[MaxArchives];
 int openArchiveCount;
 ArchivePathCache pathCache;
 int archiveLoads;
+uint64_t archiveTableChanges;  // every archive put into or taken out of the table
+
+// Where every probe is known to find no archive: each directory of this
+// prefix (a full path up to and including a separator) was probed while
+// neither the table nor the file's folder listing held its archive, with the
+// listings, the table, the drive table and the current directory as these
+// fields say. While they stay so, a probe there gives -1 again with nothing
+// changed, so it is answered without asking the table and the folders.
+struct AbsentArchives {
+  size_t length;  // 0: nothing known
+  char prefix[FullPathSize];
+  uint64_t folderGeneration;
+  uint64_t tableChanges;
+  uint64_t driveTable;
+  bool haveDirectory;
+  char directory[CurrentDirectorySize];
+};
+AbsentArchives absentArchives;
 void (*probeObserver)(const char*);
 
 constexpr char ArchiveExtension[] = ".DXA";
@@ -207,6 +225,8 @@ int InitArchiveAccess() {
   openArchiveCount = 0;
   pathCache = ArchivePathCache{};
   archiveLoads = 0;
+  ++archiveTableChanges;
+  absentArchives.length = 0;
   // The thread that starts the layer is the one that opens through it: its
   // opens learn of folder changes without asking the kernel each time.
   LearnFolderChangesBySignal();
@@ -272,6 +292,7 @@ int OpenArchive(const char* archivePath, int slotHint) {
   std::strcpy(entry->path, archivePath);
   archiveTable[freeSlot] = entry;
   ++openArchiveCount;
+  ++archiveTableChanges;
   ++archiveLoads;
   return freeSlot;
 }
@@ -287,6 +308,7 @@ void ReleaseUnusedArchives() {
     delete entry;
     archiveTable[slot] = nullptr;
     --openArchiveCount;
+    ++archiveTableChanges;
   }
 }
 
@@ -332,6 +354,20 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
     archiveSlot = ProbeArchive(pathCache.cachedPath, pathCache.cachedIndex);
     if (archiveSlot >= 0) innerPath = fullPath + prefix + 1;
   }
+  // The bytes of the full path within which every probe is known to fail.
+  size_t knownAbsent = 0;
+  const uint64_t folderGeneration = probe ? FolderListingGeneration() : 0;
+  const AbsentArchives& absent = absentArchives;
+  if (probe && absent.length != 0 && absent.folderGeneration == folderGeneration &&
+      absent.tableChanges == archiveTableChanges && absent.driveTable == DriveTableVersion() &&
+      openArchiveCount < MaxArchives && absent.haveDirectory == haveDirectory &&
+      (!haveDirectory || std::strcmp(absent.directory, directory) == 0)) {
+    while (knownAbsent < absent.length && fullPath[knownAbsent] == absent.prefix[knownAbsent]) {
+      ++knownAbsent;
+    }
+  }
+  size_t verifiedAbsent = 0;  // the prefix whose probes all failed as told above
+  bool verifying = probe;
   for (size_t i = 0; probe && i < fullLength;) {
     const size_t start = i;
     while (i < fullLength && fullPath[i] != '\\') i += SjisCharLength(fullPath, i);
@@ -341,6 +377,12 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
       char archivePath[ArchivePathSize];
       std::memcpy(archivePath, fullPath, i);
       std::memcpy(archivePath + i, ArchiveExtension, sizeof ArchiveExtension);
+      if (i < knownAbsent) {
+        if (probeObserver) probeObserver(archivePath);  // the same probe, answered from memory
+        ++i;
+        if (verifying) verifiedAbsent = i;
+        continue;
+      }
       archiveSlot = ProbeArchive(archivePath, -1);
       if (archiveSlot >= 0) {
         std::strcpy(pathCache.cachedPath, archivePath);
@@ -349,8 +391,21 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
         innerPath = fullPath + i + 1;
         break;
       }
+      verifying =
+          verifying && openArchiveCount < MaxArchives && PlainFileSurelyMissing(archivePath);
     }
     ++i;
+    if (verifying) verifiedAbsent = i;
+  }
+  if (probe && archiveSlot < 0) {
+    AbsentArchives& remembered = absentArchives;
+    remembered.length = verifiedAbsent;
+    std::memcpy(remembered.prefix, fullPath, verifiedAbsent);
+    remembered.folderGeneration = folderGeneration;
+    remembered.tableChanges = archiveTableChanges;
+    remembered.driveTable = DriveTableVersion();
+    remembered.haveDirectory = haveDirectory;
+    if (haveDirectory) std::strcpy(remembered.directory, directory);
   }
 
   if (archiveSlot >= 0) {

@@ -173,6 +173,15 @@ bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
   return true;
 }
 
+uint64_t DriveTableVersion() {
+  return driveTableVersion;
+}
+
+bool PlainFileSurelyMissing(const char* path) {
+  const ResolvedPath* resolved = ResolveWindowsPath(path);
+  return resolved && resolved->state == NameState::Missing;
+}
+
 int GetCurrentDirectoryWindows(char* buffer, size_t size) {
   if (!buffer || size == 0) return -1;
   // The Windows form of the last host folder asked for, kept while the host

@@ -20,6 +20,9 @@ int MapDrive(char letter, const char* hostRoot);  // 0, or -1 for a bad letter
 // mapped drive or does not fit.
 bool WindowsPathToHost(const char* path, char* out, size_t outSize);
 
+// Changes with every MapDrive and ResetDriveTable.
+uint64_t DriveTableVersion();
+
 // Current directory in Windows form, such as "C:\GAME". Gives the number of
 // bytes written without the terminator, or -1 when it does not fit or the
 // host's current directory lies on no mapped drive.
@@ -41,6 +44,10 @@ int PlainFileSeek(PlainFileRecord* file, int64_t offset, int origin);  // 0 star
 size_t PlainFileRead(void* buffer, size_t itemSize, size_t itemCount, PlainFileRecord* file);
 int PlainFileEof(PlainFileRecord* file);  // -1 when the end flag is set, else 0
 int64_t PlainFileSize(PlainFileRecord* file);
+// Whether PlainFileOpen of path gives none because the remembered listing of
+// its folder lacks a name on the way (so it asks the disk nothing, and gives
+// none again while the listings and the current directory stay the same).
+bool PlainFileSurelyMissing(const char* path);
 
 // --- The kit's table of nine file operations --------------------------------
 

@@ -228,6 +228,34 @@ TEST_F(ArchiveFilesTest, FilesAndArchivesThatAppearOrGoAreSeenAtTheNextOpen) {
   EXPECT_EQ(probes, (Probes{"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\SYSTEM.DXA"}));
 }
 
+// Probes remembered as failed are made again once the current directory
+// (against which C:.DXA is named) or the drive table changes; nothing on disk
+// changes here, so the folder listings stay as they are.
+TEST_F(ArchiveFilesTest, ProbesRememberedAsFailedFollowTheCurrentDirectoryAndTheDrives) {
+  ASSERT_TRUE(WriteBytes(Host("GAME/system/card/dry.bmp"), "plain dry"));
+  ASSERT_TRUE(WriteDxa(Host("TWO/.DXA"), {{"GAME\\system\\card\\dry.bmp", "from TWO"}}));
+  ASSERT_TRUE(WriteDxa(Host("OTHER/GAME.DXA"), {{"system\\card\\dry.bmp", "from OTHER"}}));
+  fs::create_directories(root_ / "OTHER" / "GAME");
+  const Probes all = {"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\SYSTEM.DXA",
+                      "C:\\GAME\\SYSTEM\\CARD.DXA"};
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "plain dry");
+    EXPECT_EQ(probes, all);  // the same probes, in the same order, also from memory
+  }
+  fs::current_path(root_ / "TWO");
+  EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "from TWO");
+
+  CloseAllArchiveAccess();  // C:.DXA is cached now: start over
+  fs::current_path(root_ / "GAME");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "plain dry");
+  }
+  // The same current directory C:\GAME, now on a drive C: with GAME.DXA.
+  MapDrive('C', (root_ / "OTHER").c_str());
+  fs::current_path(root_ / "OTHER" / "GAME");
+  EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "from OTHER");
+}
+
 TEST_F(ArchiveFilesTest, ArchiveEntryCountsBytesAndPlainFileCountsItems) {
   std::string data(100, '\0');
   for (int i = 0; i < 100; ++i) data[i] = static_cast<char>(i);
