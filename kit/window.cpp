@@ -63,6 +63,7 @@ int StartKit() {
   backend = headlessChosen ? &HeadlessBackend() : &SdlBackend();
   if (headlessChosen) ResetHeadlessRun();
   KitResetInput();
+  StartFontSearch();
 
   char hostDirectory[PATH_MAX];
   StartLog(getcwd(hostDirectory, sizeof hostDirectory) ? hostDirectory : ".");
