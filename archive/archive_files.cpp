@@ -373,16 +373,15 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
     while (i < fullLength && fullPath[i] != '\\') i += SjisCharLength(fullPath, i);
     if (i >= fullLength) break;  // the file name itself is never tried
     if (i == start) break;       // an empty component: no archive serves it
-    if (i + sizeof ArchiveExtension <= ArchivePathSize) {
-      char archivePath[ArchivePathSize];
+    const bool fits = i + sizeof ArchiveExtension <= ArchivePathSize;
+    char archivePath[ArchivePathSize];
+    if (fits && (i >= knownAbsent || probeObserver)) {
       std::memcpy(archivePath, fullPath, i);
       std::memcpy(archivePath + i, ArchiveExtension, sizeof ArchiveExtension);
-      if (i < knownAbsent) {
-        if (probeObserver) probeObserver(archivePath);  // the same probe, answered from memory
-        ++i;
-        if (verifying) verifiedAbsent = i;
-        continue;
-      }
+    }
+    if (fits && i < knownAbsent) {
+      if (probeObserver) probeObserver(archivePath);  // the same probe, answered from memory
+    } else if (fits) {
       archiveSlot = ProbeArchive(archivePath, -1);
       if (archiveSlot >= 0) {
         std::strcpy(pathCache.cachedPath, archivePath);
