@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ QElapsedTimer sinceYield;  // restarted as every yield ends
 // A signal handler may only write to a pipe; the event loop reads the other end.
 int quitSignalPipe[2] = {-1, -1};
 void (*quitAction)() = nullptr;
+QSocketNotifier* quitNotifier = nullptr;
 
 void WriteQuitSignal(int) {
   const int saved = errno;
@@ -48,24 +50,37 @@ void WriteQuitSignal(int) {
 
 }  // namespace
 
-void OnQuitSignals(void (*action)()) {
-  quitAction = action;
+void CatchQuitSignals() {
   if (quitSignalPipe[0] >= 0) return;
   if (pipe2(quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier =
-      new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char bytes[16];
-    while (read(quitSignalPipe[0], bytes, sizeof bytes) > 0) {
-    }
-    if (quitAction) quitAction();
-  });
   struct sigaction handler {};
   handler.sa_handler = WriteQuitSignal;
   sigemptyset(&handler.sa_mask);
   handler.sa_flags = SA_RESTART;
   sigaction(SIGINT, &handler, nullptr);
   sigaction(SIGTERM, &handler, nullptr);
+  // A mask inherited from the starter would keep the signals pending for ever.
+  sigset_t quitSignals;
+  sigemptyset(&quitSignals);
+  sigaddset(&quitSignals, SIGINT);
+  sigaddset(&quitSignals, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
+}
+
+void OnQuitSignals(void (*action)()) {
+  CatchQuitSignals();
+  if (quitSignalPipe[0] < 0) return;
+  quitAction = action;
+  if (quitNotifier) return;
+  // A byte already in the pipe makes the notifier fire at the first yield.
+  quitNotifier =
+      new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(quitNotifier, &QSocketNotifier::activated, [] {
+    char bytes[16];
+    while (read(quitSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (quitAction) quitAction();
+  });
 }
 
 void ShowMessageBox(const std::string& text) {

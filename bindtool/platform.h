@@ -19,8 +19,15 @@ void YieldToWindowEventsWhenDue();
 // passes, with no pad or key of the next pass read yet.
 bool InIdleYield();
 
-// From the first call on, SIGINT and SIGTERM call action from the event loop
-// (served by the next yield) instead of ending the process on the spot.
+// From the first call on, SIGINT and SIGTERM no longer end the process on
+// the spot: each is kept until OnQuitSignals has an action for it. Needs no
+// application object, so main calls it first of all: a signal that comes
+// while the tool starts is kept too. Also lets the two signals through when
+// whoever started the tool held them back.
+void CatchQuitSignals();
+
+// SIGINT and SIGTERM call action from the event loop (served by the next
+// yield), also a signal caught before this call.
 void OnQuitSignals(void (*action)());
 
 // Ends the program at once: no further event is handled.
