@@ -63,7 +63,6 @@ int StartKit() {
   backend = headlessChosen ? &HeadlessBackend() : &SdlBackend();
   if (headlessChosen) ResetHeadlessRun();
   KitResetInput();
-  StartFontSearch();
 
   char hostDirectory[PATH_MAX];
   StartLog(getcwd(hostDirectory, sizeof hostDirectory) ? hostDirectory : ".");
@@ -76,6 +75,10 @@ int StartKit() {
     return -1;
   }
   running = true;
+  // After the window: while the window system reads its locale and compose
+  // tables, a second thread would make every one of its stdio reads lock.
+  // Not for the headless kit: tests that fork must find no thread running.
+  if (!headlessChosen) StartFontSearch();
   ForgetSpins();
   SeedRandom(WallClockSeed());
   ClearDrawTarget();
