@@ -5,8 +5,6 @@
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -320,11 +318,7 @@ bool Utf8CharToSjis(const char* utf8, size_t length, std::string* out) {
 
 void StartFontSearch() {
   if (fontFileLooked || fontSearch.valid() || !fontFileOverride.empty()) return;
-  fontSearch = std::async(std::launch::async, [] {
-    // Behind the kit's own start, which it must not slow down.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-    return FindJapaneseFont();
-  });
+  fontSearch = std::async(std::launch::async, FindJapaneseFont);
 }
 
 void ReleaseFonts() {
