@@ -160,7 +160,6 @@ std::string SjisToUtf8(const char* sjis);
 std::string SjisToUtf8(const char* sjis, size_t length);
 // The CP932 bytes of one UTF-8 character; false when it has none.
 bool Utf8CharToSjis(const char* utf8, size_t length, std::string* out);
-void StartFontSearch();  // finds the font file beside the start (StartKit)
 void ReleaseFonts();
 int TextLineHeight();  // of the default font as set now
 int TextWidth(const char* sjis);

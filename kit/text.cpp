@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -95,15 +94,6 @@ std::string FindJapaneseFont() {
   return file;
 }
 
-// fontconfig reads its whole configuration first (some 6 ms), so the search
-// runs beside the kit's start and the first text waits for its answer.
-std::future<std::string> fontSearch;
-
-std::string FontFileToUse() {
-  if (!fontFileOverride.empty()) return fontFileOverride;
-  return fontSearch.valid() ? fontSearch.get() : FindJapaneseFont();
-}
-
 TTF_Font* CurrentFont() {
   const bool bold = fontThickness >= HeavyThickness;
   for (const CachedFont& cached : fonts) {
@@ -119,7 +109,7 @@ TTF_Font* CurrentFont() {
   }
   if (!fontFileLooked) {
     fontFileLooked = true;
-    fontFile = FontFileToUse();
+    fontFile = fontFileOverride.empty() ? FindJapaneseFont() : fontFileOverride;
   }
   TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), fontSize);
   if (!font) {
@@ -316,14 +306,8 @@ bool Utf8CharToSjis(const char* utf8, size_t length, std::string* out) {
   return !out->empty();
 }
 
-void StartFontSearch() {
-  if (fontFileLooked || fontSearch.valid() || !fontFileOverride.empty()) return;
-  fontSearch = std::async(std::launch::async, FindJapaneseFont);
-}
-
 void ReleaseFonts() {
   ForgetTextsSinceFill();
-  if (fontSearch.valid()) fontSearch.get();
   for (CachedFont& cached : fonts) TTF_CloseFont(cached.font);
   fonts.clear();
   renderedTexts.clear();

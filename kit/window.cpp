@@ -75,10 +75,6 @@ int StartKit() {
     return -1;
   }
   running = true;
-  // After the window: while the window system reads its locale and compose
-  // tables, a second thread would make every one of its stdio reads lock.
-  // Not for the headless kit: tests that fork must find no thread running.
-  if (!headlessChosen) StartFontSearch();
   ForgetSpins();
   SeedRandom(WallClockSeed());
   ClearDrawTarget();
