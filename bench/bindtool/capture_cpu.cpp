@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <SDL.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,21 +20,12 @@
 #include "bindtool/startup.h"
 #include "bindtool/tool_state.h"
 #include "dinput/dinput.h"
+#include "bench_common.h"
 
 namespace {
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
-
 void PostKey(QEvent::Type type, uint32_t xKeycode) {
-  QWidget* window = Form1Window();
-  QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-  QCoreApplication::postEvent(target,
-                              new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, xKeycode, 0, 0));
+  PostKeyTo(Form1Window(), type, xKeycode);
 }
 
 }  // namespace

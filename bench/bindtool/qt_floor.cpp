@@ -8,21 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
-
-}  // namespace
+#include "bench_common.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
