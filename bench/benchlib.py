@@ -135,3 +135,13 @@ def figure(name, ours, floor, unit, goal, met, floor_text=None, ratio=None):
 
 def now_ns():
     return time.monotonic_ns()
+
+
+def read_presents(path, field=0):
+    """The frames' CLOCK_MONOTONIC times (field 0) or the process's CPU time
+    at each frame (field 1), in ns."""
+    try:
+        with open(path) as lines:
+            return [int(line.split()[field]) for line in lines if line.strip()]
+    except (OSError, IndexError, ValueError):
+        return []
