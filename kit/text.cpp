@@ -357,6 +357,23 @@ int SetDefaultFontType(int type) {
   return 0;
 }
 
+namespace {
+
+// Blends a rendered text into the screen with its top-left at (x, y),
+// clipped to the screen.
+void BlendRenderedText(uint32_t* screen, const RenderedText& rendered, int x, int y,
+                       uint32_t blend) {
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + rendered.width, KitScreenWidth);
+  const int bottom = std::min(y + rendered.height, KitScreenHeight);
+  MarkTextBox(left, top, right, bottom);
+  for (int py = top; py < bottom; ++py)
+    BlendTextRow(&screen[py * KitScreenWidth + left],
+                 &rendered.pixels[(py - y) * rendered.width + (left - x)], right - left, blend);
+}
+
+}  // namespace
+
 int DrawTextAt(int x, int y, const char* text, uint32_t colour, uint32_t edgeColour) {
   if (!text || !*text) return 0;
   const int blendNow = CurrentBlendAlpha();
@@ -368,16 +385,7 @@ int DrawTextAt(int x, int y, const char* text, uint32_t colour, uint32_t edgeCol
   const RenderedText* rendered = RenderedTextFor(text, colour & 0xFFFFFFu, edgeColour & 0xFFFFFFu);
   NoteTextDrawn({text, x, y, colour, edgeColour, fontSize, fontThickness, fontType, blendNow});
   if (!rendered) return -1;
-  const int left = std::max(x, 0), top = std::max(y, 0);
-  const int right = std::min(x + rendered->width, KitScreenWidth);
-  const int bottom = std::min(y + rendered->height, KitScreenHeight);
-  const uint32_t blend = static_cast<uint32_t>(blendNow);
-  MarkTextBox(left, top, right, bottom);
-  for (int py = top; py < bottom; ++py) {
-    const uint32_t* src = &rendered->pixels[(py - y) * rendered->width + (left - x)];
-    uint32_t* dst = &screen[py * KitScreenWidth + left];
-    BlendTextRow(dst, src, right - left, blend);
-  }
+  BlendRenderedText(screen, *rendered, x, y, static_cast<uint32_t>(blendNow));
   return 0;
 }
 
@@ -393,15 +401,8 @@ void RedrawText(const KitTextDraw& text) {
   fontThickness = thickness;
   fontType = type;
   if (!rendered) return;
-  const int left = std::max(text.x, 0), top = std::max(text.y, 0);
-  const int right = std::min(text.x + rendered->width, KitScreenWidth);
-  const int bottom = std::min(text.y + rendered->height, KitScreenHeight);
-  uint32_t* screen = BackBufferPixels();
-  MarkTextBox(left, top, right, bottom);
-  for (int py = top; py < bottom; ++py)
-    BlendTextRow(&screen[py * KitScreenWidth + left],
-                 &rendered->pixels[(py - text.y) * rendered->width + (left - text.x)], right - left,
-                 static_cast<uint32_t>(text.blend));
+  BlendRenderedText(BackBufferPixels(), *rendered, text.x, text.y,
+                    static_cast<uint32_t>(text.blend));
 }
 
 int DrawTextFormat(int x, int y, uint32_t colour, const char* format, ...) {
