@@ -2,7 +2,6 @@
 // when the kit pumps or waits, a script of input events keyed to that clock,
 // and the presented frames kept for the test to look at.
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <deque>
@@ -12,6 +11,7 @@
 #include "kit/headless.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/libraries.h"
 
 namespace {
 
@@ -233,7 +233,8 @@ bool SaveFramePng(const HeadlessFrame& frame, const char* path) {
       const_cast<uint32_t*>(frame.pixels.data()), KitScreenWidth, KitScreenHeight, 32,
       KitScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
   if (!surface) return false;
-  const bool saved = IMG_SavePNG(surface, path) == 0;
+  const KitImageLibrary* library = ImageLibrary();
+  const bool saved = library && library->SavePNG(surface, path) == 0;
   SDL_FreeSurface(surface);
   return saved;
 }
