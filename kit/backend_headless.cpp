@@ -99,6 +99,13 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
   if (presentCallback) presentCallback(frames.back());
 }
 
+void PresentBlack() {
+  static const std::vector<uint32_t> black(KitScreenWidth * KitScreenHeight, 0u);
+  bool allRows[KitScreenHeight];
+  std::fill(std::begin(allRows), std::end(allRows), true);
+  Present(black.data(), allRows);
+}
+
 // Moves the clock as a pump that waits would: to the planned time, or to the
 // next scripted event when that comes first (a poll does not move it).
 void Pump(const KitPumpPlan& plan) {
@@ -140,8 +147,8 @@ void StopTextInput() {}
 }
 
 const KitBackend headlessBackend = {
-    OpenWindow, CloseWindow, Present,        Pump,          Wait,
-    Now,        PadBits,     StartTextInput, StopTextInput, EndProgramByThrow,
+    OpenWindow, CloseWindow,    Present,       PresentBlack,      Pump, Wait, Now,
+    PadBits,    StartTextInput, StopTextInput, EndProgramByThrow,
 };
 
 }  // namespace

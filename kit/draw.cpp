@@ -190,7 +190,12 @@ int AddImage(KitImage&& image) {
 
 KitImage* ImageOfHandle(int handle) {
   if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
-  return images[handle].used ? &images[handle] : nullptr;
+  KitImage& image = images[handle];
+  if (!image.used) return nullptr;
+  // A blank image gets its memory when it is first used (see CreateBlankImage).
+  if (image.pixels.empty())
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0u);
+  return &image;
 }
 
 void ReleaseAllImages() {
@@ -205,7 +210,12 @@ int SetDrawTarget(int target) {
 
 int ClearDrawTarget() {
   clearPending = true;
+  replaying = false;  // texts drawn after a clear are drawn, not taken as repeats
   return 0;
+}
+
+bool BackBufferClearPending() {
+  return clearPending;
 }
 
 uint32_t MakeColorValue(int r, int g, int b) {
@@ -405,7 +415,8 @@ int CreateBlankImage(int width, int height) {
   KitImage image{};
   image.width = width;
   image.height = height;
-  image.pixels.assign(static_cast<size_t>(width) * height, 0u);
+  // The pixels are made when the image is first used: a screen-sized blank
+  // made at start would otherwise cost its pages before the first frame.
   return AddImage(std::move(image));
 }
 

@@ -212,8 +212,13 @@ int GetMilliseconds(int) {
 
 void PresentBackBuffer() {
   if (!running) return;
-  const bool* changedRows = BackBufferRowsChanged();
-  backend->present(BackBufferPixels(), changedRows);
+  if (BackBufferClearPending()) {
+    // Nothing drawn since a clear: the buffer is not written until something is.
+    backend->presentBlack();
+  } else {
+    const bool* changedRows = BackBufferRowsChanged();
+    backend->present(BackBufferPixels(), changedRows);
+  }
   ForgetBackBufferChanges();
 }
 

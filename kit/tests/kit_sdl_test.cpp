@@ -237,3 +237,27 @@ TEST_F(SdlKit, PresentsReachTheWindowAndScaleWithItsSize) {
   EXPECT_EQ(WindowPixel(window, 640, 240), 0x0000FFu);
   EXPECT_EQ(HeadlessBackBuffer()[240 * 640 + 320], 0x0000FFu) << "the back buffer keeps its size";
 }
+
+// A cleared buffer is shown without being written; the window then holds
+// black, so the next picture goes in whole even where it equals the one shown
+// before the black frame, and a resize shows black again.
+TEST_F(SdlKit, AClearedFrameShowsBlackAndTheNextPictureWhole) {
+  SDL_Window* window = KitWindow();
+  ASSERT_NE(window, nullptr);
+  DrawRectangle(0, 0, 640, 480, 0xFF0000, 1);
+  CopyFrame();
+  ClearDrawTarget();
+  CopyFrame();
+  EXPECT_EQ(WindowPixel(window, 320, 240), 0u);
+  DrawRectangle(0, 0, 640, 480, 0xFF0000, 1);
+  CopyFrame();
+  EXPECT_EQ(WindowPixel(window, 320, 240), 0xFF0000u);
+
+  ClearDrawTarget();
+  CopyFrame();
+  SDL_SetWindowSize(window, 1280, 480);
+  ProcessMessage();
+  ASSERT_EQ(SDL_GetWindowSurface(window)->w, 1280);
+  EXPECT_EQ(WindowPixel(window, 640, 240), 0u);
+  EXPECT_EQ(HeadlessBackBuffer()[240 * 640 + 320], 0u) << "the clear reaches the buffer when used";
+}

@@ -201,3 +201,27 @@ TEST_F(KitText, PassesOverTheSameBackdropEndAsIfDrawnAfresh) {
     }
   }
 }
+
+// A clear during a pass over the same backdrop wipes what the buffer held:
+// the texts drawn after it are drawn again, not taken as repeats.
+TEST_F(KitText, TextsAfterAClearOverTheSameBackdropAreDrawn) {
+  const int backdrop = CreateBlankImage(640, 480);
+  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 90, 40), 1);
+  CaptureDrawTarget(0, 0, 640, 480, backdrop, 1);
+  const std::string label = Sjis("ランキング");
+  auto pass = [&](bool clearFirst) {
+    DrawImage(0, 0, backdrop, 0);
+    if (clearFirst) ClearDrawTarget();
+    DrawTextAt(300, 400, label.c_str(), White, Red);
+    CopyFrame();
+    return HeadlessLastFrame().pixels;
+  };
+  pass(false);
+  pass(false);
+  ClearDrawTarget();
+  DrawTextAt(300, 400, label.c_str(), White, Red);
+  const std::vector<uint32_t> textOnBlack = HeadlessBackBuffer();
+  ASSERT_NE(std::count(textOnBlack.begin(), textOnBlack.end(), White), 0);
+  pass(false);
+  EXPECT_EQ(pass(true), textOnBlack);
+}
