@@ -27,13 +27,14 @@ def display_answers(display):
 
 
 class XServer:
-    """The X server in DISPLAY when it answers, else an Xvfb of our own on a
-    display it picks itself (-displayfd). None when neither is possible."""
+    """The X server in DISPLAY when it answers (unless own), else an Xvfb of
+    our own on a display it picks itself (-displayfd). Its display is "" when
+    neither is possible."""
 
-    def __init__(self):
+    def __init__(self, own=False):
         self.process = None
         self.display = os.environ.get("DISPLAY", "")
-        if self.display and display_answers(self.display):
+        if self.display and not own and display_answers(self.display):
             return
         self.display = ""
         if not shutil.which("Xvfb"):

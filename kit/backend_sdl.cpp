@@ -169,7 +169,6 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
       padsChanged = true;
-      padsStarted = false;
       break;
     default:
       break;
@@ -373,8 +372,13 @@ bool FindChangedRows(const uint32_t* pixels, const bool* written, bool* differs)
   return any;
 }
 
+// The window's surface to present into; null once the window is gone.
+SDL_Surface* WindowSurface() {
+  return window && !windowGone ? SDL_GetWindowSurface(window) : nullptr;
+}
+
 void Present(const uint32_t* pixels, const bool* changedRows) {
-  SDL_Surface* target = window && !windowGone ? SDL_GetWindowSurface(window) : nullptr;
+  SDL_Surface* target = WindowSurface();
   if (!target) return;
   if (target != shownSurface) windowStale = true;  // a new surface holds nothing yet
   if (shownBlack) windowStale = true;              // shownFrame is not what it shows
@@ -405,8 +409,8 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
   const bool sameLayout = target->format->BytesPerPixel == 4 &&
                           target->format->Rmask == 0xFF0000u && target->format->Gmask == 0xFF00u &&
                           target->format->Bmask == 0xFFu;
+  frameRect = LetterboxRect(target->w, target->h);  // the whole surface at 640x480
   if (target->w == KitScreenWidth && target->h == KitScreenHeight) {
-    frameRect = {0, 0, KitScreenWidth, KitScreenHeight};
     if (sameLayout && SDL_LockSurface(target) == 0) {  // rows straight into the window
       for (int y = 0; y < KitScreenHeight; ++y) {
         if (!whole && !differs[y]) continue;
@@ -418,7 +422,6 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
       SDL_BlitSurface(frame, nullptr, target, nullptr);
     }
   } else {
-    frameRect = LetterboxRect(target->w, target->h);
     const SDL_Rect borders[] = {
         {0, 0, target->w, frameRect.y},
         {0, frameRect.y + frameRect.h, target->w, target->h - frameRect.y - frameRect.h},
@@ -444,13 +447,11 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
 // start shows its first (black) frame without making that copy, and the
 // next present writes every row.
 void PresentBlack() {
-  SDL_Surface* target = window && !windowGone ? SDL_GetWindowSurface(window) : nullptr;
+  SDL_Surface* target = WindowSurface();
   if (!target) return;
   if (shownBlack && !windowStale && target == shownSurface) return;  // it shows black already
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  frameRect = target->w == KitScreenWidth && target->h == KitScreenHeight
-                  ? SDL_Rect{0, 0, KitScreenWidth, KitScreenHeight}
-                  : LetterboxRect(target->w, target->h);
+  frameRect = LetterboxRect(target->w, target->h);
   shownBlack = true;
   shownSurface = target;
   windowStale = false;

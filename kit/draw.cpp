@@ -109,8 +109,7 @@ bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bo
 
 uint32_t* BackBufferPixels() {
   BackBufferMemory();
-  if (replaying && clearPending) replaying = false;  // the clear wipes what replaying would fix
-  if (replaying) EndReplay();
+  if (replaying) EndReplay();  // never with a clear pending: a clear ends the replay
   if (clearPending) {
     clearPending = false;
     pictureAt = nullptr;
