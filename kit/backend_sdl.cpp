@@ -43,7 +43,12 @@ int xConnection = -1;
 // window manager that crashed with it). The kit takes that as the close
 // box: the errors that X reports for the window from then on are expected
 // and ignored (Xlib's own handler would end the program with 1), and
-// nothing is drawn into it any more.
+// nothing is drawn into it any more. The handler is installed before SDL
+// starts and taken back after SDL has ended: SDL chains its own handler to
+// the one it found and puts that back before it closes its connections,
+// whose errors are read only then (SDL keeps a second connection, on which
+// it wakes its own event wait during a line entry with an event sent to the
+// window: sent to a destroyed window, that fails).
 Window xWindow = 0;
 bool windowGone = false;
 XErrorHandler previousXErrorHandler = nullptr;
@@ -131,31 +136,67 @@ void RefreshPads() {
   for (int i = 0; i < MaxPads; ++i) pads[i] = fresh[i];
 }
 
-void HandleEvent(const SDL_Event& event) {
+// Under X the keyboard state follows the window's own X key events, mapped
+// by their key codes (keymap.cpp); SDL has set the server to send a held
+// key's repeats as presses alone. SDL turns most X key events into a key
+// event of its own right after: that one feeds a line entry only, since
+// the input method may take keys that the state still sees. SDL's key
+// events without an X key event just before reach the state through SDL's
+// scancode: a key that the input method's filter took, and the keys SDL
+// lifts when the window loses the keyboard or finds held when it gets it
+// back.
+struct {
+  bool justSeen;  // the event handled last was an X key event
+  bool down;
+} lastXKey = {false, false};
+
+// True when the X event concerns the kit.
+bool HandleXEvent(const SDL_SysWMmsg* msg) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || xWindow == 0) return false;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow) {
+    windowGone = true;
+    KitOnWindowClosed();
+    return true;
+  }
+  if ((x.type == KeyPress || x.type == KeyRelease) && x.xkey.window == xWindow) {
+    const bool down = x.type == KeyPress;
+    KitOnKeyState(DirectInputScanCodeOfXKeycode(x.xkey.keycode), down);
+    lastXKey = {true, down};
+    return true;
+  }
+  return false;
+}
+
+// True when the event concerns the kit (not only a raw window-system message).
+bool HandleEvent(const SDL_Event& event) {
+  const bool followsXKey = lastXKey.justSeen;
+  lastXKey.justSeen = false;
   switch (event.type) {
     case SDL_SYSWMEVENT:
-      if (event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-          event.syswm.msg->msg.x11.event.type == DestroyNotify &&
-          event.syswm.msg->msg.x11.event.xdestroywindow.window == xWindow && xWindow != 0) {
-        windowGone = true;
-        KitOnWindowClosed();
-      }
-      break;
+      return HandleXEvent(event.syswm.msg);
     case SDL_QUIT:
       KitOnWindowClosed();
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) KitOnWindowClosed();
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused = false;
+        KitReleaseAllKeys();  // no key event reaches a window without the keyboard
+      }
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         windowStale = repaintWanted = true;
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      KitOnKey(DirectInputScanCode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+    case SDL_KEYUP: {
+      const bool down = event.type == SDL_KEYDOWN;
+      const int scanCode = DirectInputScanCode(event.key.keysym.scancode);
+      if (down) KitOnLineKeyPress(scanCode);
+      if (!followsXKey || lastXKey.down != down) KitOnKeyState(scanCode, down);
       break;
+    }
     case SDL_TEXTINPUT:
       KitOnText(event.text.text);
       break;
@@ -173,6 +214,7 @@ void HandleEvent(const SDL_Event& event) {
     default:
       break;
   }
+  return true;
 }
 
 void Present(const uint32_t* pixels, const bool* changedRows);
@@ -205,10 +247,7 @@ bool HandleQueuedEvents() {
   SDL_Event event;
   bool handled = false;
   lastFullPumpMs = ClockMs();
-  while (SDL_PollEvent(&event)) {
-    HandleEvent(event);
-    handled = handled || event.type != SDL_SYSWMEVENT || KitWindowClosed();
-  }
+  while (SDL_PollEvent(&event)) handled = HandleEvent(event) || handled;
   FollowUpEvents();
   return handled;
 }
@@ -285,8 +324,10 @@ bool OpenWindow(const KitWindowSettings& settings) {
   // few milliseconds while nobody looks at them.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  previousXErrorHandler = XSetErrorHandler(OnXError);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     AppLogAdd("SDL could not start: %s", SDL_GetError());
+    XSetErrorHandler(previousXErrorHandler);
     return false;
   }
   Uint32 flags = SDL_WINDOW_SHOWN;
@@ -299,6 +340,7 @@ bool OpenWindow(const KitWindowSettings& settings) {
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
+    XSetErrorHandler(previousXErrorHandler);
     return false;
   }
   SDL_StopTextInput();  // text input runs only inside a line entry
@@ -322,10 +364,8 @@ bool OpenWindow(const KitWindowSettings& settings) {
   xConnection = onX ? ConnectionNumber(xDisplay) : -1;
   xWindow = onX ? info.info.x11.window : 0;
   windowGone = false;
-  if (onX) {
-    previousXErrorHandler = XSetErrorHandler(OnXError);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // to see the window's DestroyNotify
-  }
+  // To see the window's key events and its DestroyNotify.
+  if (onX) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   StartClock();
   HandleQueuedEvents();
   return true;
@@ -335,15 +375,13 @@ void CloseWindow() {
   ClosePads();
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
-  if (xDisplay) {
-    // Errors about a window that is already gone arrive now, to OnXError.
-    XSync(xDisplay, False);
-    XSetErrorHandler(previousXErrorHandler);
-  }
   xDisplay = nullptr;
   xConnection = -1;
+  SDL_Quit();  // errors about the window that come now still meet OnXError
+  XSetErrorHandler(previousXErrorHandler);
+  previousXErrorHandler = nullptr;
   xWindow = 0;
-  SDL_Quit();
+  lastXKey = {false, false};
 }
 
 // The largest 4:3 rectangle centred in a window of w x h.

@@ -38,18 +38,32 @@ void QueueLineEvent(KitLineEvent event) {
 // A key pressed and released between two reads of the state (a quick tap,
 // or a press and release within one wait) still reads as down once: its
 // release waits until a read has seen it down.
-void KitOnKey(int scanCode, bool down) {
+void KitOnKeyState(int scanCode, bool down) {
   if (scanCode <= 0 || scanCode >= KeyCount) return;
   if (down) {
     keyDown[scanCode] = true;
     pressUnseen[scanCode] = true;
     releaseWaiting[scanCode] = false;
-    QueueLineEvent({KitLineEvent::KeyPress, scanCode, {}});
   } else if (pressUnseen[scanCode]) {
     releaseWaiting[scanCode] = true;
   } else {
     keyDown[scanCode] = false;
   }
+}
+
+void KitOnLineKeyPress(int scanCode) {
+  if (scanCode <= 0 || scanCode >= KeyCount) return;
+  QueueLineEvent({KitLineEvent::KeyPress, scanCode, {}});
+}
+
+void KitOnKey(int scanCode, bool down) {
+  KitOnKeyState(scanCode, down);
+  if (down) KitOnLineKeyPress(scanCode);
+}
+
+void KitReleaseAllKeys() {
+  for (int i = 1; i < KeyCount; ++i)
+    if (keyDown[i]) KitOnKeyState(i, false);
 }
 
 void KitOnText(const char* utf8) {

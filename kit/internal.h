@@ -57,9 +57,12 @@ void EndHeadlessRun();    // script cleared (at EndKit)
 
 // --- Event sinks (the backends call these) -----------------------------------
 
-void KitOnKey(int scanCode, bool down);   // DirectInput scan code
-void KitOnText(const char* utf8);         // committed text
-void KitOnComposition(const char* utf8);  // input-method preedit ("" ends it)
+void KitOnKey(int scanCode, bool down);       // DirectInput scan code: its state and a line entry
+void KitOnKeyState(int scanCode, bool down);  // the keyboard state only
+void KitOnLineKeyPress(int scanCode);         // a line entry only
+void KitReleaseAllKeys();                     // the window lost the keyboard
+void KitOnText(const char* utf8);             // committed text
+void KitOnComposition(const char* utf8);      // input-method preedit ("" ends it)
 void KitOnWindowClosed();
 bool KitWindowClosed();
 void KitResetInput();  // all keys up, no pending text (at StartKit and EndKit)
@@ -74,7 +77,9 @@ void StartLineCapture();
 void StopLineCapture();
 bool NextLineEvent(KitLineEvent* event);
 
-// DirectInput scan code of an SDL scancode, 0 when it has none.
+// DirectInput scan code of an X key code or of an SDL scancode, 0 when it
+// has none (keymap.cpp).
+int DirectInputScanCodeOfXKeycode(unsigned xKeycode);
 int DirectInputScanCode(int sdlScancode);
 
 // --- Back buffer, images, drawing --------------------------------------------

@@ -1,152 +1,21 @@
-// SDL scancodes to the DirectInput keyboard numbering that key.ini and the
-// game's keyboard state use.
-#include <SDL2/SDL_scancode.h>
-
+// Key codes of the window system to the DirectInput numbering of the game's
+// keyboard state, through the key table that Padwright binds from
+// (common/key_codes.h).
+//
+// Under X the kit takes each key's X key code from the window's own key
+// events: it is the Linux key code + 8, the number Padwright reads too, and
+// it names keys that SDL has no scancode for (Wake) or does not number as
+// the table does. Without X (SDL's other video drivers, a test's pushed
+// events) the kit has only SDL's scancode, whose values on the keyboard page
+// are the USB HID usages that the same table carries.
+#include "common/key_codes.h"
 #include "kit/internal.h"
 
-namespace {
-
-struct KeyMapping {
-  SDL_Scancode sdl;
-  int directInput;
-};
-
-constexpr KeyMapping keyMappings[] = {
-    {SDL_SCANCODE_ESCAPE, 1},
-    {SDL_SCANCODE_1, 2},
-    {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},
-    {SDL_SCANCODE_4, 5},
-    {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},
-    {SDL_SCANCODE_7, 8},
-    {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},
-    {SDL_SCANCODE_0, 11},
-    {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},
-    {SDL_SCANCODE_BACKSPACE, 14},
-    {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},
-    {SDL_SCANCODE_W, 17},
-    {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},
-    {SDL_SCANCODE_T, 20},
-    {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},
-    {SDL_SCANCODE_I, 23},
-    {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},
-    {SDL_SCANCODE_LEFTBRACKET, 26},
-    {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},
-    {SDL_SCANCODE_LCTRL, 29},
-    {SDL_SCANCODE_A, 30},
-    {SDL_SCANCODE_S, 31},
-    {SDL_SCANCODE_D, 32},
-    {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34},
-    {SDL_SCANCODE_H, 35},
-    {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},
-    {SDL_SCANCODE_L, 38},
-    {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},
-    {SDL_SCANCODE_GRAVE, 41},
-    {SDL_SCANCODE_LSHIFT, 42},
-    {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_Z, 44},
-    {SDL_SCANCODE_X, 45},
-    {SDL_SCANCODE_C, 46},
-    {SDL_SCANCODE_V, 47},
-    {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},
-    {SDL_SCANCODE_M, 50},
-    {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},
-    {SDL_SCANCODE_SLASH, 53},
-    {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55},
-    {SDL_SCANCODE_LALT, 56},
-    {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_CAPSLOCK, 58},
-    {SDL_SCANCODE_F1, 59},
-    {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62},
-    {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},
-    {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 69},
-    {SDL_SCANCODE_SCROLLLOCK, 70},
-    {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_KP_8, 72},
-    {SDL_SCANCODE_KP_9, 73},
-    {SDL_SCANCODE_KP_MINUS, 74},
-    {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_KP_5, 76},
-    {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_KP_PLUS, 78},
-    {SDL_SCANCODE_KP_1, 79},
-    {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_KP_PERIOD, 83},
-    {SDL_SCANCODE_NONUSBACKSLASH, 86},
-    {SDL_SCANCODE_F11, 87},
-    {SDL_SCANCODE_F12, 88},
-    {SDL_SCANCODE_F13, 100},
-    {SDL_SCANCODE_F14, 101},
-    {SDL_SCANCODE_F15, 102},
-    {SDL_SCANCODE_INTERNATIONAL2, 112},  // kana
-    {SDL_SCANCODE_INTERNATIONAL1, 115},  // ro
-    {SDL_SCANCODE_INTERNATIONAL4, 121},  // henkan (convert)
-    {SDL_SCANCODE_INTERNATIONAL5, 123},  // muhenkan (no convert)
-    {SDL_SCANCODE_INTERNATIONAL3, 125},  // yen
-    {SDL_SCANCODE_KP_EQUALS, 141},
-    {SDL_SCANCODE_LANG5, 148},  // zenkaku/hankaku (kanji)
-    {SDL_SCANCODE_KP_ENTER, 156},
-    {SDL_SCANCODE_RCTRL, 157},
-    {SDL_SCANCODE_MUTE, 160},
-    {SDL_SCANCODE_VOLUMEDOWN, 174},
-    {SDL_SCANCODE_VOLUMEUP, 176},
-    {SDL_SCANCODE_KP_COMMA, 179},
-    {SDL_SCANCODE_KP_DIVIDE, 181},
-    {SDL_SCANCODE_PRINTSCREEN, 183},
-    {SDL_SCANCODE_RALT, 184},
-    {SDL_SCANCODE_PAUSE, 197},
-    {SDL_SCANCODE_HOME, 199},
-    {SDL_SCANCODE_UP, 200},
-    {SDL_SCANCODE_PAGEUP, 201},
-    {SDL_SCANCODE_LEFT, 203},
-    {SDL_SCANCODE_RIGHT, 205},
-    {SDL_SCANCODE_END, 207},
-    {SDL_SCANCODE_DOWN, 208},
-    {SDL_SCANCODE_PAGEDOWN, 209},
-    {SDL_SCANCODE_INSERT, 210},
-    {SDL_SCANCODE_DELETE, 211},
-    {SDL_SCANCODE_LGUI, 219},
-    {SDL_SCANCODE_RGUI, 220},
-    {SDL_SCANCODE_APPLICATION, 221},
-    {SDL_SCANCODE_POWER, 222},
-    {SDL_SCANCODE_SLEEP, 223},
-};
-
-struct ScancodeTable {
-  unsigned char codes[SDL_NUM_SCANCODES];
-  constexpr ScancodeTable() : codes() {
-    for (const KeyMapping& mapping : keyMappings) codes[mapping.sdl] = mapping.directInput;
-  }
-};
-
-constexpr ScancodeTable scancodeTable;
-
-}  // namespace
+int DirectInputScanCodeOfXKeycode(unsigned xKeycode) {
+  if (xKeycode < 8 || xKeycode > 8 + 255) return 0;
+  return DirectInputOfEvdevKey(static_cast<int>(xKeycode) - 8);
+}
 
 int DirectInputScanCode(int sdlScancode) {
-  if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
-  return scancodeTable.codes[sdlScancode];
+  return DirectInputOfUsbUsage(sdlScancode);
 }
