@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/key_codes.h"
+
 namespace {
 
 class NamesTest : public ::testing::Test {
@@ -52,6 +54,17 @@ TEST_F(NamesTest, KeysShowTheirTableNames) {
   int named = 0;
   for (int code = 0; code < KeyNameCount; ++code) named += !KeyName(code).empty();
   EXPECT_EQ(named, 103);
+}
+
+// The tool binds the keys of the key table, which the game reads too: each
+// key it has a name for is one of them.
+TEST_F(NamesTest, EveryNamedKeyIsInTheKeyTable) {
+  for (int code = 1; code < KeyNameCount; ++code) {
+    if (KeyName(code).empty()) continue;
+    bool inTable = false;
+    for (const KeyCodes& key : KeyCodeTable) inTable = inTable || key.directInput == code;
+    EXPECT_TRUE(inTable) << KeyName(code);
+  }
 }
 
 TEST_F(NamesTest, PadInputsShowPadNumberAndInputName) {
