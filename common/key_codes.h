@@ -161,8 +161,8 @@ struct Lookup {
 
 inline constexpr Lookup lookup;
 
-// Each key once, in ranges; two rows may share a DirectInput code (two
-// keypad commas), never a Linux code or a USB usage.
+// Each key once, in ranges: no two rows share a Linux code, and two that
+// share a USB usage (the two keypad commas) share their DirectInput code.
 constexpr bool WellFormed() {
   for (const KeyCodes& a : KeyCodeTable) {
     if (a.evdev < 1 || a.evdev > 255 || a.usbUsage < 0 || a.usbUsage > 255 || a.directInput == 0)

@@ -40,8 +40,7 @@ check() {  # KEY_NAME DIRECTINPUT_HEX
   else
     echo "ok   $key"
   fi
-  [ -n "$game_pid" ] && kill "$game_pid" 2> /dev/null && wait "$game_pid" 2> /dev/null
-  game_pid=
+  stop_game
 }
 
 check XF86AudioPlay a2

@@ -58,5 +58,11 @@ wait_for_end() {
   return 124
 }
 
+# Ends a run that is still going.
+stop_game() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2> /dev/null && wait "$game_pid" 2> /dev/null
+  game_pid=
+}
+
 keys() { xdotool windowfocus --sync "$window" && xdotool key --delay 250 "$@"; }
 

@@ -50,8 +50,7 @@ check() {  # NAME ACTIONS [RANK_FILE]: the actions run in a shell, with keys and
   else
     echo "ok   $name"
   fi
-  [ -n "$game_pid" ] && kill "$game_pid" 2> /dev/null && wait "$game_pid" 2> /dev/null
-  game_pid=
+  stop_game
 }
 
 # The title's cooldown after a change of mode lasts 20 passes (some 0.35 s);
