@@ -7,6 +7,7 @@
 #include <new>
 
 #include "files/archive_reader.h"
+#include "files/filename.h"
 #include "common/sjis.h"
 
 namespace {
@@ -300,6 +301,9 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
   if (!record) return 0;
   archiveFileTable[slot] = record;
 
+  // The full path, every probe and the plain file are named against the one
+  // current directory read here.
+  const OneCurrentDirectory once;
   char directory[CurrentDirectorySize];
   char fullPath[FullPathSize];
   if (BuildFullPath(CurrentDirectoryOrNull(directory), path, fullPath) ==

@@ -10,6 +10,7 @@
 // Shift-JIS names: only the single-byte letters a-z and A-Z fold; both bytes of
 // a two-byte character compare as they are (0x83 0x61 is not 0x83 0x41).
 std::string FoldNameCase(const std::string& name);  // a-z upper-cased outside pairs
+void FoldNameCaseInto(const std::string& name, std::string* folded);  // the same, into *folded
 bool NamesMatchIgnoringCase(const char* a, const char* b);
 
 // Turns a relative or absolute path written with '\' or '/' into a host path.
@@ -31,6 +32,18 @@ std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, b
 
 // The host's current directory, asked of the system; "" when it cannot be read.
 std::string CurrentHostFolder();
+
+// While one lives, CurrentHostFolder on the calling thread gives the folder
+// read when it began: one operation (an open with its probes) asks once and
+// names everything against that one directory.
+struct OneCurrentDirectory {
+  OneCurrentDirectory();
+  ~OneCurrentDirectory();
+  OneCurrentDirectory(const OneCurrentDirectory&) = delete;
+  OneCurrentDirectory& operator=(const OneCurrentDirectory&) = delete;
+  std::string folder;
+  const std::string* outer;
+};
 
 // --- Load batch ---------------------------------------------------------------
 // Between BeginFileLoadBatch and the matching EndFileLoadBatch, the lookups of

@@ -205,8 +205,12 @@ size_t ReadBytes(PlainFileRecord* file, char* to, size_t n) {
     file->buffer = new (std::nothrow) char[PlainBufferSize];
     if (!file->buffer) return done + ReadAt(file->fd, to + done, n - done, from);
   }
+  // No further than the size at open, which is all that reads deliver, so a
+  // small file takes one read.
+  const int64_t left = file->size > from ? file->size - from : 0;
   file->bufferStart = from;
-  file->bufferLength = ReadAt(file->fd, file->buffer, PlainBufferSize, from);
+  file->bufferLength =
+      ReadAt(file->fd, file->buffer, std::min(PlainBufferSize, static_cast<size_t>(left)), from);
   const size_t more = std::min(n - done, file->bufferLength);
   std::memcpy(to + done, file->buffer, more);
   return done + more;

@@ -156,7 +156,8 @@ TEST_F(FilenameTest, BatchKeepsListingsUntilItEnds) {
   }
   EXPECT_FALSE(FileLoadBatchOpen());
   bool missing = true;
-  EXPECT_EQ(FindNamesIgnoringCase(base, "SYSTEM/CARD/DRY_A.BMP", &missing), "System/Card/dry_a.bmp");
+  EXPECT_EQ(FindNamesIgnoringCase(base, "SYSTEM/CARD/DRY_A.BMP", &missing),
+            "System/Card/dry_a.bmp");
   EXPECT_FALSE(missing);
   fs::remove(root_ / "System" / "Card" / "dry_a.bmp");
   FileLoadBatch batch;
@@ -166,7 +167,6 @@ TEST_F(FilenameTest, BatchKeepsListingsUntilItEnds) {
 TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenByTheNextBatch) {
   ExpectChangesSeen(root_, true);
 }
-
 
 // A folder too big for a batch is asked at each lookup; relative lookups in a
 // batch follow the current directory.
