@@ -315,7 +315,8 @@ std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, b
 
 std::string FindPathIgnoringCase(const std::string& path) {
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
-    return "/" + FindNamesIgnoringCase("/", path.c_str() + 1, nullptr);
+    std::string absolute(1, '/');
+    return absolute.append(FindNamesIgnoringCase("/", path.c_str() + 1, nullptr));
   }
   const std::string names = FindNamesIgnoringCase("", path.c_str(), nullptr);
   return names.empty() ? "." : names;

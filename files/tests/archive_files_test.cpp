@@ -367,7 +367,7 @@ TEST_F(ArchiveFilesTest, FullArchiveTableClosesUnusedArchivesFirst) {
     ASSERT_TRUE(WriteDxa(Host("GAME/D" + std::to_string(i) + ".DXA"), {{"x", std::to_string(i)}}));
   }
   ASSERT_TRUE(WriteBytes(Host("GAME/d513/x"), "plain 513"));
-  auto path = [](int i) { return "d" + std::to_string(i) + "\\x"; };
+  auto path = [](int i) { return std::string("d").append(std::to_string(i)).append("\\x"); };
   std::vector<KitFileHandle> handles;
   for (int i = 0; i < MaxArchives - 1; ++i) {
     handles.push_back(ArchiveFileOpen(path(i).c_str(), 0, 1));

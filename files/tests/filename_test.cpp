@@ -174,7 +174,7 @@ TEST_F(FilenameTest, BatchAsksTooBigFoldersDirectlyAndFollowsTheCurrentDirectory
   const fs::path big = root_ / "Big";
   fs::create_directories(big);
   for (size_t i = 0; i <= MaxBatchFolderNames; ++i) {
-    const int fd = creat((big / ("f" + std::to_string(i))).c_str(), 0644);
+    const int fd = creat((big / "f" += std::to_string(i)).c_str(), 0644);
     ASSERT_GE(fd, 0);
     close(fd);
   }
