@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/filename.h"
+#include "files/filename.h"
 #include "platform.h"
 #include "tool_state.h"
 

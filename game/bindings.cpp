@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/filename.h"
+#include "files/filename.h"
 #include "game/state.h"
 #include "kit/kit.h"
 

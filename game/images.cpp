@@ -92,7 +92,10 @@ const char* GameImagePath(int index) {
 
 void LoadImages() {
   if (imagesLoaded == 1) return;
-  // Each handle is stored as it comes, failure (-1) included.
+  // Each handle is stored as it comes, failure (-1) included. The 49 loads
+  // and their mask probes are one batch.
+  BeginLoadBatch();
   for (const ImageFile& file : ImageFiles) *HandleSlot(file) = LoadImageFile(file.path, 1);
+  EndLoadBatch();
   imagesLoaded = 1;
 }

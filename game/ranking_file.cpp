@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/filename.h"
+#include "files/filename.h"
 #include "game/ranking.h"
 #include "game/state.h"
 

@@ -1,17 +1,28 @@
-// Which file-operation table the kit's loaders use, and the start directory
-// that EndKit gives back.
+// Which file-operation table the kit's loaders use, the start directory that
+// EndKit gives back, and the load batches the game asks for.
 #include <cstring>
 
-#include "archive/archive_files.h"
+#include "files/archive_files.h"
+#include "files/filename.h"
 #include "kit/files.h"
 #include "kit/internal.h"
+#include "kit/kit.h"
 
 namespace {
 
+FileFunctionTable boundTable = PlainFileFunctions();
 char startDirectory[256];
 bool startDirectoryKnown = false;
 
 }  // namespace
+
+const FileFunctionTable& KitFileFunctions() {
+  return boundTable;
+}
+
+void BindKitFileFunctions(const FileFunctionTable& table) {
+  boundTable = table;
+}
 
 // The one place that chooses the loaders' file layer (StartKit calls it
 // before it records the start directory): every file the kit opens may come
@@ -36,4 +47,16 @@ void RecordStartDirectory() {
 
 void RestoreStartDirectory() {
   if (startDirectoryKnown) KitFileFunctions().setDirectory(startDirectory);
+}
+
+// The game loads its images in one go; the folders on their paths (and on
+// the archive probes before them) are read once for all of those opens.
+int BeginLoadBatch() {
+  BeginFileLoadBatch();
+  return 0;
+}
+
+int EndLoadBatch() {
+  EndFileLoadBatch();
+  return 0;
 }

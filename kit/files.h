@@ -1,73 +1,9 @@
-// The kit's file part: plain files under Windows path rules, the drive table
-// that shows this machine's folders as Windows paths, and the table of nine
-// file operations through which the kit's loaders open every data file.
+// The kit's file-operation table: the one its loaders open every data file
+// through. StartKit binds it to the archive-aware operations of files/.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "files/files.h"
 
-// --- Drive table ------------------------------------------------------------
-// A Windows path "C:\GAME\X.BMP" names the host path <root of C:>/GAME/X.BMP.
-// By default there is one drive, C:, whose root is "/". Tests map a letter to
-// a temporary folder. The components below a drive's root (or below the
-// current directory) are found without regard to the case of single-byte
-// letters; the root itself is taken as it stands.
-
-void ResetDriveTable();                           // C: -> "/" only
-int MapDrive(char letter, const char* hostRoot);  // 0, or -1 for a bad letter
-// The host path for a Windows path (absolute, drive-relative or relative to the
-// current directory, which a relative one stays); false when it names no
-// mapped drive or does not fit.
-bool WindowsPathToHost(const char* path, char* out, size_t outSize);
-
-// Changes with every MapDrive and ResetDriveTable.
-uint64_t DriveTableVersion();
-
-// Current directory in Windows form, such as "C:\GAME". Gives the number of
-// bytes written without the terminator, or -1 when it does not fit or the
-// host's current directory lies on no mapped drive.
-int GetCurrentDirectoryWindows(char* buffer, size_t size);
-int SetCurrentDirectoryWindows(const char* path);  // 0, or -1
-
-// --- Plain files ------------------------------------------------------------
-
-struct PlainFileRecord;  // opaque: the open file, its size at open, position, end flag
-
-// Opens an existing file for reading; the two further arguments are ignored.
-PlainFileRecord* PlainFileOpen(const char* path, int unused1, int unused2);
-int PlainFileClose(PlainFileRecord* file);  // 0, or -1 when refused
-int64_t PlainFileTell(PlainFileRecord* file);
-int PlainFileSeek(PlainFileRecord* file, int64_t offset, int origin);  // 0 start, 1 cur, 2 end
-// Reads whole items of itemSize bytes between the position and the size; gives
-// the number of items read. With not even one whole item left it reads
-// nothing, gives 0 and sets the end flag.
-size_t PlainFileRead(void* buffer, size_t itemSize, size_t itemCount, PlainFileRecord* file);
-int PlainFileEof(PlainFileRecord* file);  // -1 when the end flag is set, else 0
-int64_t PlainFileSize(PlainFileRecord* file);
-// Whether PlainFileOpen of path gives none because the remembered listing of
-// its folder lacks a name on the way (so it asks the disk nothing, and gives
-// none again while the listings and the current directory stay the same).
-bool PlainFileSurelyMissing(const char* path);
-
-// --- The kit's table of nine file operations --------------------------------
-
-using KitFileHandle = uint32_t;  // 0 means failure
-
-struct FileFunctionTable {
-  KitFileHandle (*open)(const char* path, int unused1, int unused2);
-  int (*close)(KitFileHandle handle);
-  int64_t (*tell)(KitFileHandle handle);
-  int (*seek)(KitFileHandle handle, int64_t offset, int origin);
-  size_t (*read)(void* buffer, size_t itemSize, size_t itemCount, KitFileHandle handle);
-  int (*eof)(KitFileHandle handle);
-  int (*ready)(KitFileHandle handle);  // always 1
-  int (*setDirectory)(const char* path);
-  int (*getDirectory)(char* buffer);  // 256 bytes
-};
-
-// The table the kit's loaders use now. StartKit binds it.
+// The table the kit's loaders use now.
 const FileFunctionTable& KitFileFunctions();
 void BindKitFileFunctions(const FileFunctionTable& table);
-// A table that serves plain files only (no archives), with handles of its own.
-const FileFunctionTable& PlainFileFunctions();
-int KitFileReady(KitFileHandle handle);  // the kit's own readiness check: 1

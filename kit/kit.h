@@ -49,6 +49,11 @@ int FlipFrame();                              // present; the back buffer keeps 
 int CreateBlankImage(int width, int height);  // image handle, or -1
 int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image, int useAlpha);
 int LoadImageFile(const char* path, int flag);  // image handle, or -1
+// The loads between these two calls are one batch, made in one go: the
+// folders on their paths are read once, as they are at the batch's first
+// look into each. Every load outside a batch asks the disk afresh.
+int BeginLoadBatch();
+int EndLoadBatch();
 int SetTextureSplitFlag(int flag);
 
 // --- Input ----------------------------------------------------------------

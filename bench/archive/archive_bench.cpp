@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_files.h"
-#include "archive/archive_reader.h"
-#include "archive/tests/dxa_writer.h"
+#include "files/archive_files.h"
+#include "files/archive_reader.h"
+#include "files/tests/dxa_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "archive/archive_reader.h"
+#include "files/archive_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/tests/dxa_writer.h"
-#include "archive/tests/test_folder.h"
+#include "files/tests/dxa_writer.h"
+#include "files/tests/test_folder.h"
 
 namespace {
 

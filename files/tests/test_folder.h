@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/files.h"
+#include "files/files.h"
 
 class DriveFolderTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 // and seeking within one entry. Every offset, count and size taken from an
 // archive is checked against the table block and the file before it is used:
 // a damaged archive is refused at load, or its lookups find nothing.
-#include "archive/archive_reader.h"
+#include "files/archive_reader.h"
 
 #include <algorithm>
 #include <cstring>

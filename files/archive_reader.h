@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/files.h"
+#include "files/files.h"
 
 constexpr uint16_t ArchiveMagic = 0x5844;  // "DX"
 constexpr uint16_t ArchiveVersion = 1;

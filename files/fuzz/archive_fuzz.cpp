@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/archive_reader.h"
+#include "files/archive_reader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/files.h"
+#include "files/files.h"
 
 constexpr uint32_t ArchiveHandleTag = 0xF0000000u;
 constexpr int MaxArchiveFiles = 512;

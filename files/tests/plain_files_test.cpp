@@ -1,4 +1,4 @@
-#include "kit/files.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

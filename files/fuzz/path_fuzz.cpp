@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/archive_files.h"
+#include "files/archive_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/tests/dxa_writer.h"
+#include "files/tests/dxa_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

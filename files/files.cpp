@@ -1,6 +1,6 @@
-// Plain files under Windows path rules, the drive table, and the plain-file
-// binding of the kit's file-operation table.
-#include "kit/files.h"
+// Plain files under Windows path rules, the drive table, and the table of
+// file operations that serves plain files only.
+#include "files/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,8 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 
-#include "common/filename.h"
+#include "files/filename.h"
 #include "common/sjis.h"
 
 namespace {
@@ -24,7 +23,6 @@ constexpr int DriveCount = 26;
 // itself); "" = not mapped.
 std::string driveRoots[DriveCount];
 bool driveTableReady = false;
-uint64_t driveTableVersion = 1;  // changes with every change of the table
 
 void EnsureDriveTable() {
   if (driveTableReady) return;
@@ -78,23 +76,26 @@ std::string JoinHost(const std::string& root, const std::string& rest) {
 
 // The host path of a Windows path: the part below a drive root or the
 // current directory is found without regard to case, the root itself is
-// taken as it stands.
-bool ResolveUncached(const char* path, std::string* host, NameState* state) {
+// taken as it stands. *missing as FindNamesIgnoringCase sets it.
+bool ResolveWindowsPath(const char* path, std::string* host, bool* missing) {
+  *missing = false;
+  if (!path) return false;
+  EnsureDriveTable();
   const size_t length = std::strlen(path);
   if (length >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0) {
     const int d = DriveIndex(path[0]);
     if (driveRoots[d].empty()) return false;
     const char* rest = path + 2;
     if (IsSeparator(*rest)) {
-      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest + 1, state));
+      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest + 1, missing));
       return true;
     }
     // Drive-relative: against the current directory when it lies on that drive.
     const std::string cwd = CurrentHostFolder();
-    if (DriveOfHostPath(cwd, nullptr) == d) {
-      *host = JoinHost(cwd, FindNamesIgnoringCase(cwd, rest, state));
+    if (!cwd.empty() && DriveOfHostPath(cwd, nullptr) == d) {
+      *host = JoinHost(cwd, FindNamesIgnoringCase(cwd, rest, missing));
     } else {
-      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest, state));
+      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest, missing));
     }
     return true;
   }
@@ -102,55 +103,19 @@ bool ResolveUncached(const char* path, std::string* host, NameState* state) {
     // From the root of the current drive.
     const int d = DriveOfHostPath(CurrentHostFolder(), nullptr);
     if (d < 0) return false;
-    *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], path + 1, state));
+    *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], path + 1, missing));
     return true;
   }
   // Relative: the names below the current directory, opened relative to it.
-  *host = FindNamesIgnoringCase(CurrentHostFolder(), path, state);
+  *host = FindNamesIgnoringCase("", path, missing);
   if (host->empty()) host->assign(1, '.');
   return true;
-}
-
-// Resolved paths remembered while the folders they went through stay as
-// they were: an open of a path opened before costs one lookup here.
-struct ResolvedPath {
-  std::string host;
-  NameState state;
-  uint64_t generation;
-};
-constexpr size_t MaxResolvedPaths = 1 << 16;
-std::unordered_map<std::string, ResolvedPath> resolvedPaths;  // by current directory and path
-
-// The resolved path, remembered; null for a path that names no mapped drive.
-// The entry stays valid until the next resolve on this thread.
-const ResolvedPath* ResolveWindowsPath(const char* path) {
-  if (!path) return nullptr;
-  EnsureDriveTable();
-  FolderLookupScope lookups;
-  // An absolute path means the same from every current directory.
-  const bool absolute = path[0] != '\0' && path[1] == ':' && IsSeparator(path[2]);
-  thread_local std::string key;  // kept, so that building it allocates nothing
-  key.clear();
-  if (!absolute) key.append(CurrentHostFolder());
-  key.push_back('\0');
-  key.append(path);
-  const uint64_t generation = FolderListingGeneration();
-  const auto it = resolvedPaths.find(key);
-  if (it != resolvedPaths.end() && it->second.generation == generation) return &it->second;
-  thread_local ResolvedPath fresh;
-  if (!ResolveUncached(path, &fresh.host, &fresh.state)) return nullptr;
-  fresh.generation = generation;
-  if (fresh.state == NameState::Unknown) return &fresh;  // asked the disk: not remembered
-  if (resolvedPaths.size() >= MaxResolvedPaths) resolvedPaths.clear();
-  return &(resolvedPaths[key] = fresh);
 }
 
 }  // namespace
 
 void ResetDriveTable() {
   for (auto& root : driveRoots) root.clear();
-  resolvedPaths.clear();
-  ++driveTableVersion;
   driveTableReady = false;
   EnsureDriveTable();
 }
@@ -160,53 +125,32 @@ int MapDrive(char letter, const char* hostRoot) {
   const int d = DriveIndex(letter);
   if (d < 0 || !hostRoot) return -1;
   driveRoots[d] = TrimmedRoot(hostRoot);
-  resolvedPaths.clear();
-  ++driveTableVersion;
   return 0;
 }
 
 bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
   if (!out || outSize == 0) return false;
-  const ResolvedPath* resolved = ResolveWindowsPath(path);
-  if (!resolved || resolved->host.size() + 1 > outSize) return false;
-  std::memcpy(out, resolved->host.c_str(), resolved->host.size() + 1);
+  std::string host;
+  bool missing;
+  if (!ResolveWindowsPath(path, &host, &missing) || host.size() + 1 > outSize) return false;
+  std::memcpy(out, host.c_str(), host.size() + 1);
   return true;
-}
-
-uint64_t DriveTableVersion() {
-  return driveTableVersion;
-}
-
-bool PlainFileSurelyMissing(const char* path) {
-  const ResolvedPath* resolved = ResolveWindowsPath(path);
-  return resolved && resolved->state == NameState::Missing;
 }
 
 int GetCurrentDirectoryWindows(char* buffer, size_t size) {
   if (!buffer || size == 0) return -1;
-  // The Windows form of the last host folder asked for, kept while the host
-  // folder and the drive table stay the same (every open asks for it).
-  thread_local std::string lastHost;
-  thread_local std::string lastWindows;
-  thread_local uint64_t lastDriveTable = 0;
-  thread_local bool lastOnDrive = false;
-  const std::string& host = CurrentHostFolder();
-  if (lastDriveTable != driveTableVersion || lastHost != host) {
-    std::string rest;
-    const int d = DriveOfHostPath(host, &rest);
-    lastHost = host;
-    lastDriveTable = driveTableVersion;
-    lastOnDrive = d >= 0;
-    lastWindows.clear();
-    if (lastOnDrive) {
-      lastWindows.push_back(static_cast<char>('A' + d));
-      lastWindows.append(":\\");
-      for (const char c : rest) lastWindows.push_back(c == '/' ? '\\' : c);
-    }
-  }
-  if (!lastOnDrive || lastWindows.size() + 1 > size) return -1;
-  std::memcpy(buffer, lastWindows.c_str(), lastWindows.size() + 1);
-  return static_cast<int>(lastWindows.size());
+  const std::string host = CurrentHostFolder();
+  if (host.empty()) return -1;
+  std::string rest;
+  const int d = DriveOfHostPath(host, &rest);
+  if (d < 0) return -1;
+  std::string windows;
+  windows.push_back(static_cast<char>('A' + d));
+  windows.append(":\\");
+  for (const char c : rest) windows.push_back(c == '/' ? '\\' : c);
+  if (windows.size() + 1 > size) return -1;
+  std::memcpy(buffer, windows.c_str(), windows.size() + 1);
+  return static_cast<int>(windows.size());
 }
 
 int SetCurrentDirectoryWindows(const char* path) {
@@ -261,8 +205,12 @@ size_t ReadBytes(PlainFileRecord* file, char* to, size_t n) {
     file->buffer = new (std::nothrow) char[PlainBufferSize];
     if (!file->buffer) return done + ReadAt(file->fd, to + done, n - done, from);
   }
+  // No further than the size at open, which is all that reads deliver, so a
+  // small file takes one read.
+  const int64_t left = file->size > from ? file->size - from : 0;
   file->bufferStart = from;
-  file->bufferLength = ReadAt(file->fd, file->buffer, PlainBufferSize, from);
+  file->bufferLength =
+      ReadAt(file->fd, file->buffer, std::min(PlainBufferSize, static_cast<size_t>(left)), from);
   const size_t more = std::min(n - done, file->bufferLength);
   std::memcpy(to + done, file->buffer, more);
   return done + more;
@@ -271,12 +219,13 @@ size_t ReadBytes(PlainFileRecord* file, char* to, size_t n) {
 }  // namespace
 
 PlainFileRecord* PlainFileOpen(const char* path, int, int) {
-  const ResolvedPath* resolved = ResolveWindowsPath(path);
-  if (!resolved || resolved->host.size() >= PATH_MAX) return nullptr;
-  if (resolved->state == NameState::Missing) return nullptr;  // the folder's listing lacks it
+  std::string host;
+  bool missing;
+  if (!ResolveWindowsPath(path, &host, &missing) || host.size() >= PATH_MAX) return nullptr;
+  if (missing) return nullptr;  // the load batch's listing of its folder lacks it
   // Non-blocking, so that a pipe is refused instead of waited on; it makes no
   // difference to reading a file.
-  const int fd = open(resolved->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // folders and pipes are no files
@@ -415,8 +364,6 @@ const FileFunctionTable plainTable = {
     PlainTableEof,  KitFileReady,    PlainTableSetDirectory, PlainTableGetDirectory,
 };
 
-FileFunctionTable boundTable = plainTable;
-
 }  // namespace
 
 int KitFileReady(KitFileHandle) {
@@ -425,12 +372,4 @@ int KitFileReady(KitFileHandle) {
 
 const FileFunctionTable& PlainFileFunctions() {
   return plainTable;
-}
-
-const FileFunctionTable& KitFileFunctions() {
-  return boundTable;
-}
-
-void BindKitFileFunctions(const FileFunctionTable& table) {
-  boundTable = table;
 }

@@ -1,4 +1,4 @@
-#include "common/filename.h"
+#include "files/filename.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -89,8 +89,13 @@ TEST_F(FilenameTest, SecondByteOfAPairNeverFoldsWithCase) {
 }
 
 // Names that appear, go, or move below root are seen at the next lookup,
-// whoever made the change.
-void ExpectChangesSeenAtTheNextLookup(const fs::path& root_) {
+// whoever made the change; with batched, each lookup is a batch of its own.
+void ExpectChangesSeen(const fs::path& root_, bool batched) {
+  auto FindPathIgnoringCase = [batched](const std::string& path) {
+    if (!batched) return ::FindPathIgnoringCase(path);
+    FileLoadBatch batch;
+    return ::FindPathIgnoringCase(path);
+  };
   const std::string base = root_.string();
   EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/DRY.BMP"), base + "/System/Card/dry.bmp");
   EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/NEW.bmp"), base + "/System/Card/NEW.bmp");
@@ -120,72 +125,71 @@ void ExpectChangesSeenAtTheNextLookup(const fs::path& root_) {
 }
 
 TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenAtTheNextLookup) {
-  ExpectChangesSeenAtTheNextLookup(root_);
+  ExpectChangesSeen(root_, false);
 }
 
-// The same where this thread learns of the changes by a signal; another
-// thread's lookups and changes are seen as well.
-TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenWhenChangesComeBySignal) {
-  ASSERT_TRUE(LearnFolderChangesBySignal());
-  ExpectChangesSeenAtTheNextLookup(root_);
+// A batch answers from the listings it read first; the change made during
+// it is seen by the first lookup after it, and a new batch reads afresh.
+TEST_F(FilenameTest, BatchKeepsListingsUntilItEnds) {
   const std::string base = root_.string();
-  std::thread([&] {
-    EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/Dry.Bmp");
-    fs::remove(root_ / "SYSTEM" / "CARD" / "Dry.Bmp");
-    EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/dry.bmp");
-  }).join();
-  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/dry.bmp");
-  std::ofstream(root_ / "SYSTEM" / "CARD" / "DRY.bmp") << "d";
-  EXPECT_EQ(FindPathIgnoringCase(base + "/system/card/dry.bmp"), base + "/SYSTEM/CARD/DRY.bmp");
+  const std::string card = base + "/system/card/";
+  {
+    FileLoadBatch batch;
+    EXPECT_TRUE(FileLoadBatchOpen());
+    EXPECT_EQ(FindPathIgnoringCase(card + "DRY.BMP"), base + "/System/Card/dry.bmp");
+    std::ofstream(root_ / "System" / "Card" / "dry_a.bmp") << "m";
+    {
+      FileLoadBatch nested;  // an inner batch ending drops nothing
+    }
+    bool missing = false;
+    EXPECT_EQ(FindNamesIgnoringCase(base, "SYSTEM/CARD/DRY_A.BMP", &missing),
+              "System/Card/DRY_A.BMP");
+    EXPECT_TRUE(missing);  // as the batch first saw the folder
+    EXPECT_EQ(FindNamesIgnoringCase(base, "SYSTEM/CARD/DRY.BMP/X", &missing),
+              "System/Card/dry.bmp/X");
+    EXPECT_TRUE(missing);  // a file holds no names
+    // Another thread asks the disk.
+    std::thread([&] {
+      EXPECT_FALSE(FileLoadBatchOpen());
+      EXPECT_EQ(FindPathIgnoringCase(card + "DRY_A.BMP"), base + "/System/Card/dry_a.bmp");
+    }).join();
+  }
+  EXPECT_FALSE(FileLoadBatchOpen());
+  bool missing = true;
+  EXPECT_EQ(FindNamesIgnoringCase(base, "SYSTEM/CARD/DRY_A.BMP", &missing),
+            "System/Card/dry_a.bmp");
+  EXPECT_FALSE(missing);
+  fs::remove(root_ / "System" / "Card" / "dry_a.bmp");
+  FileLoadBatch batch;
+  EXPECT_EQ(FindPathIgnoringCase(card + "DRY_A.BMP"), base + "/System/Card/DRY_A.BMP");
 }
 
-// The current directory is remembered: every way it can change is seen by
-// the next relative lookup.
-TEST_F(FilenameTest, CurrentDirectoryIsSeenAfterEveryChange) {
-  ASSERT_TRUE(LearnFolderChangesBySignal());
+TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenByTheNextBatch) {
+  ExpectChangesSeen(root_, true);
+}
+
+// A folder too big for a batch is asked at each lookup; relative lookups in a
+// batch follow the current directory.
+TEST_F(FilenameTest, BatchAsksTooBigFoldersDirectlyAndFollowsTheCurrentDirectory) {
+  const fs::path big = root_ / "Big";
+  fs::create_directories(big);
+  for (size_t i = 0; i <= MaxBatchFolderNames; ++i) {
+    const int fd = creat((big / "f" += std::to_string(i)).c_str(), 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
   const fs::path before = fs::current_path();
-  fs::create_directories(root_ / "Other");
-  std::ofstream(root_ / "Other" / "only_here.txt") << "o";
-  auto folder = [] { return CurrentHostFolder(); };
-  fs::current_path(root_);  // std::filesystem
-  EXPECT_EQ(folder(), root_.string());
+  FileLoadBatch batch;
+  bool missing = true;
+  EXPECT_EQ(FindNamesIgnoringCase(big.string(), "LATE.TXT", &missing), "LATE.TXT");
+  EXPECT_FALSE(missing);  // the disk was asked
+  std::ofstream(big / "late.txt") << "l";
+  EXPECT_EQ(FindNamesIgnoringCase(big.string(), "LATE.TXT", &missing), "late.txt");
+
+  fs::current_path(root_);
   EXPECT_EQ(FindPathIgnoringCase("KEY.INI"), "key.ini");
-  ASSERT_EQ(chdir((root_ / "System").c_str()), 0);  // the C library
-  EXPECT_EQ(folder(), (root_ / "System").string());
-  EXPECT_EQ(FindPathIgnoringCase("CARD/DRY.BMP"), "Card/dry.bmp");
-  const int other = open((root_ / "Other").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(fchdir(other), 0);
-  close(other);
-  EXPECT_EQ(folder(), (root_ / "Other").string());
-  EXPECT_EQ(FindPathIgnoringCase("ONLY_HERE.TXT"), "only_here.txt");
-  EXPECT_NE(chdir((root_ / "missing").c_str()), 0);  // a failed change keeps it
-  EXPECT_EQ(folder(), (root_ / "Other").string());
-
-  // The folder itself, or one above it, renamed by this process or another;
-  // the folders above were never looked into, so only their own watches can
-  // tell.
-  fs::rename(root_ / "Other", root_ / "Moved");
-  EXPECT_EQ(folder(), (root_ / "Moved").string());
-  char pattern[] = "/tmp/filename_cwd_XXXXXX";
-  const fs::path unseen = mkdtemp(pattern);
-  fs::create_directories(unseen / "A" / "B");
-  fs::current_path(unseen / "A" / "B");
-  EXPECT_EQ(folder(), (unseen / "A" / "B").string());
-  if (fork() == 0) _exit(rename((unseen / "A").c_str(), (unseen / "A2").c_str()) == 0 ? 0 : 1);
-  int status = 0;
-  wait(&status);
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(folder(), (unseen / "A2" / "B").string());
-  fs::rename(unseen / "A2", unseen / "A3");
-  EXPECT_EQ(folder(), (unseen / "A3" / "B").string());
-  fs::current_path(root_ / "Moved");
-  fs::remove_all(unseen);
-  EXPECT_EQ(FindPathIgnoringCase("ONLY_HERE.TXT"), "only_here.txt");
-
-  // Removed: it can no longer be read.
-  fs::remove_all(root_ / "Moved");
-  EXPECT_EQ(folder(), "");
+  fs::current_path(root_ / "System" / "Card");
+  EXPECT_EQ(FindPathIgnoringCase("DRY.BMP"), "dry.bmp");
+  EXPECT_EQ(FindPathIgnoringCase("KEY.INI"), "KEY.INI");
   fs::current_path(before);
-  EXPECT_EQ(folder(), before.string());
 }

@@ -1,4 +1,4 @@
-#include "archive/archive_files.h"
+#include "files/archive_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/tests/dxa_writer.h"
-#include "archive/tests/test_folder.h"
+#include "files/filename.h"
+#include "files/tests/dxa_writer.h"
+#include "files/tests/test_folder.h"
 
 namespace {
 
@@ -228,10 +229,33 @@ TEST_F(ArchiveFilesTest, FilesAndArchivesThatAppearOrGoAreSeenAtTheNextOpen) {
   EXPECT_EQ(probes, (Probes{"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\SYSTEM.DXA"}));
 }
 
-// Probes remembered as failed are made again once the current directory
-// (against which C:.DXA is named) or the drive table changes; nothing on disk
-// changes here, so the folder listings stay as they are.
-TEST_F(ArchiveFilesTest, ProbesRememberedAsFailedFollowTheCurrentDirectoryAndTheDrives) {
+// A load batch makes the same probes in the same order; what changed during
+// it is seen by the first open after it.
+TEST_F(ArchiveFilesTest, BatchProbesAsBeforeAndItsChangesAreSeenAfterIt) {
+  ASSERT_TRUE(WriteBytes(Host("GAME/system/card/dry.bmp"), "plain dry"));
+  const Probes all = {"C:.DXA", "C:\\GAME.DXA", "C:\\GAME\\SYSTEM.DXA",
+                      "C:\\GAME\\SYSTEM\\CARD.DXA"};
+  {
+    FileLoadBatch batch;
+    for (const char* path : {"system\\card\\dry.bmp", "SYSTEM\\CARD\\DRY.BMP"}) {
+      EXPECT_EQ(Opened(path), "plain dry");
+      EXPECT_EQ(probes, all);
+      EXPECT_EQ(Opened("system\\card\\dry_a.bmp"), "<refused>");
+      EXPECT_EQ(probes, all);
+    }
+    ASSERT_TRUE(WriteDxa(Host("GAME/SYSTEM.DXA"), {{"card\\dry_a.bmp", "mask from archive"}}));
+  }
+  EXPECT_EQ(Opened("system\\card\\dry_a.bmp"), "mask from archive");
+  EXPECT_EQ(Opened("system\\card\\dry.bmp"), "<refused>");  // the archive lacks it
+  fs::remove(Host("GAME/SYSTEM.DXA"));
+  CloseAllArchiveAccess();
+  EXPECT_EQ(Opened("system\\card\\dry.bmp"), "plain dry");
+}
+
+// Probes that failed are made again, and find what the current directory
+// (against which C:.DXA is named) or the drive table now give, although
+// nothing on disk changed.
+TEST_F(ArchiveFilesTest, FailedProbesFollowTheCurrentDirectoryAndTheDrives) {
   ASSERT_TRUE(WriteBytes(Host("GAME/system/card/dry.bmp"), "plain dry"));
   ASSERT_TRUE(WriteDxa(Host("TWO/.DXA"), {{"GAME\\system\\card\\dry.bmp", "from TWO"}}));
   ASSERT_TRUE(WriteDxa(Host("OTHER/GAME.DXA"), {{"system\\card\\dry.bmp", "from OTHER"}}));
@@ -240,7 +264,7 @@ TEST_F(ArchiveFilesTest, ProbesRememberedAsFailedFollowTheCurrentDirectoryAndThe
                       "C:\\GAME\\SYSTEM\\CARD.DXA"};
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "plain dry");
-    EXPECT_EQ(probes, all);  // the same probes, in the same order, also from memory
+    EXPECT_EQ(probes, all);  // the same probes, in the same order, each time
   }
   fs::current_path(root_ / "TWO");
   EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "from TWO");
@@ -343,7 +367,7 @@ TEST_F(ArchiveFilesTest, FullArchiveTableClosesUnusedArchivesFirst) {
     ASSERT_TRUE(WriteDxa(Host("GAME/D" + std::to_string(i) + ".DXA"), {{"x", std::to_string(i)}}));
   }
   ASSERT_TRUE(WriteBytes(Host("GAME/d513/x"), "plain 513"));
-  auto path = [](int i) { return "d" + std::to_string(i) + "\\x"; };
+  auto path = [](int i) { return std::string("d").append(std::to_string(i)).append("\\x"); };
   std::vector<KitFileHandle> handles;
   for (int i = 0; i < MaxArchives - 1; ++i) {
     handles.push_back(ArchiveFileOpen(path(i).c_str(), 0, 1));

@@ -1,13 +1,13 @@
 // The archive-aware file layer: full paths, the probing of each directory of
 // a path for an archive, the table of loaded archives with its one-archive
 // cache, and the table of open handles. The kit serialises every call.
-#include "archive/archive_files.h"
+#include "files/archive_files.h"
 
 #include <cstring>
 #include <new>
 
-#include "archive/archive_reader.h"
-#include "common/filename.h"
+#include "files/archive_reader.h"
+#include "files/filename.h"
 #include "common/sjis.h"
 
 namespace {
@@ -37,24 +37,6 @@ ArchiveTableEntry* archiveTable[MaxArchives];
 int openArchiveCount;
 ArchivePathCache pathCache;
 int archiveLoads;
-uint64_t archiveTableChanges;  // every archive put into or taken out of the table
-
-// Where every probe is known to find no archive: each directory of this
-// prefix (a full path up to and including a separator) was probed while
-// neither the table nor the file's folder listing held its archive, with the
-// listings, the table, the drive table and the current directory as these
-// fields say. While they stay so, a probe there gives -1 again with nothing
-// changed, so it is answered without asking the table and the folders.
-struct AbsentArchives {
-  size_t length;  // 0: nothing known
-  char prefix[FullPathSize];
-  uint64_t folderGeneration;
-  uint64_t tableChanges;
-  uint64_t driveTable;
-  bool haveDirectory;
-  char directory[CurrentDirectorySize];
-};
-AbsentArchives absentArchives;
 void (*probeObserver)(const char*);
 
 constexpr char ArchiveExtension[] = ".DXA";
@@ -195,6 +177,12 @@ FullPathResult BuildFullPath(const char* currentDirectory, const char* path, cha
   return BuildFullPathFrom(upper, path, fullPath);
 }
 
+// The current directory in Windows form read into buffer, or null when it
+// cannot be read or lies on no drive.
+const char* CurrentDirectoryOrNull(char (&buffer)[CurrentDirectorySize]) {
+  return GetCurrentDirectoryWindows(buffer, sizeof buffer) >= 0 ? buffer : nullptr;
+}
+
 ArchiveFileRecord* RecordOf(KitFileHandle handle) {
   const uint32_t slot = handle & ~ArchiveHandleTag;
   return slot < MaxArchiveFiles ? archiveFileTable[slot] : nullptr;
@@ -225,11 +213,6 @@ int InitArchiveAccess() {
   openArchiveCount = 0;
   pathCache = ArchivePathCache{};
   archiveLoads = 0;
-  ++archiveTableChanges;
-  absentArchives.length = 0;
-  // The thread that starts the layer is the one that opens through it: its
-  // opens learn of folder changes without asking the kernel each time.
-  LearnFolderChangesBySignal();
   return 0;
 }
 
@@ -244,8 +227,7 @@ int MakeFullPathIn(const char* currentDirectory, const char* path, char fullPath
 
 int MakeFullPath(const char* path, char fullPath[FullPathSize]) {
   char directory[CurrentDirectorySize];
-  const bool read = GetCurrentDirectoryWindows(directory, sizeof directory) >= 0;
-  return MakeFullPathIn(read ? directory : nullptr, path, fullPath);
+  return MakeFullPathIn(CurrentDirectoryOrNull(directory), path, fullPath);
 }
 
 int OpenArchive(const char* archivePath, int slotHint) {
@@ -292,7 +274,6 @@ int OpenArchive(const char* archivePath, int slotHint) {
   std::strcpy(entry->path, archivePath);
   archiveTable[freeSlot] = entry;
   ++openArchiveCount;
-  ++archiveTableChanges;
   ++archiveLoads;
   return freeSlot;
 }
@@ -308,7 +289,6 @@ void ReleaseUnusedArchives() {
     delete entry;
     archiveTable[slot] = nullptr;
     --openArchiveCount;
-    ++archiveTableChanges;
   }
 }
 
@@ -321,23 +301,13 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
   if (!record) return 0;
   archiveFileTable[slot] = record;
 
-  // Every probe below and the plain open answer from one look at the folders:
-  // what they hold is remembered while they do not change.
-  FolderLookupScope lookups;
+  // The full path, every probe and the plain file are named against the one
+  // current directory read here.
+  const OneCurrentDirectory once;
   char directory[CurrentDirectorySize];
-  const bool haveDirectory = GetCurrentDirectoryWindows(directory, sizeof directory) >= 0;
-  // Upper-cased again only when the current directory changed.
-  thread_local char lastDirectory[CurrentDirectorySize];
-  thread_local bool lastHaveDirectory = false;
-  thread_local UpperDirectory upper{};
-  if (haveDirectory != lastHaveDirectory || !upper.known ||
-      (haveDirectory && std::strcmp(directory, lastDirectory) != 0)) {
-    UpperCaseDirectory(haveDirectory ? directory : nullptr, &upper);
-    lastHaveDirectory = haveDirectory;
-    if (haveDirectory) std::strcpy(lastDirectory, directory);
-  }
   char fullPath[FullPathSize];
-  if (BuildFullPathFrom(upper, path, fullPath) == FullPathResult::DoesNotFit) {
+  if (BuildFullPath(CurrentDirectoryOrNull(directory), path, fullPath) ==
+      FullPathResult::DoesNotFit) {
     FreeFileSlot(slot);  // too long for this layer: refused
     return 0;
   }
@@ -346,65 +316,32 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
 
   int archiveSlot = -1;
   const char* innerPath = nullptr;
-  bool probe = true;
   const size_t prefix = static_cast<size_t>(pathCache.prefixLength);
   if (prefix != 0 && fullLength > prefix &&
       std::memcmp(fullPath, pathCache.cachedPath, prefix) == 0 && fullPath[prefix] == '\\') {
-    probe = false;
     archiveSlot = ProbeArchive(pathCache.cachedPath, pathCache.cachedIndex);
     if (archiveSlot >= 0) innerPath = fullPath + prefix + 1;
-  }
-  // The bytes of the full path within which every probe is known to fail.
-  size_t knownAbsent = 0;
-  const uint64_t folderGeneration = probe ? FolderListingGeneration() : 0;
-  const AbsentArchives& absent = absentArchives;
-  if (probe && absent.length != 0 && absent.folderGeneration == folderGeneration &&
-      absent.tableChanges == archiveTableChanges && absent.driveTable == DriveTableVersion() &&
-      openArchiveCount < MaxArchives && absent.haveDirectory == haveDirectory &&
-      (!haveDirectory || std::strcmp(absent.directory, directory) == 0)) {
-    while (knownAbsent < absent.length && fullPath[knownAbsent] == absent.prefix[knownAbsent]) {
-      ++knownAbsent;
-    }
-  }
-  size_t verifiedAbsent = 0;  // the prefix whose probes all failed as told above
-  bool verifying = probe;
-  for (size_t i = 0; probe && i < fullLength;) {
-    const size_t start = i;
-    while (i < fullLength && fullPath[i] != '\\') i += SjisCharLength(fullPath, i);
-    if (i >= fullLength) break;  // the file name itself is never tried
-    if (i == start) break;       // an empty component: no archive serves it
-    const bool fits = i + sizeof ArchiveExtension <= ArchivePathSize;
-    char archivePath[ArchivePathSize];
-    if (fits && (i >= knownAbsent || probeObserver)) {
-      std::memcpy(archivePath, fullPath, i);
-      std::memcpy(archivePath + i, ArchiveExtension, sizeof ArchiveExtension);
-    }
-    if (fits && i < knownAbsent) {
-      if (probeObserver) probeObserver(archivePath);  // the same probe, answered from memory
-    } else if (fits) {
-      archiveSlot = ProbeArchive(archivePath, -1);
-      if (archiveSlot >= 0) {
-        std::strcpy(pathCache.cachedPath, archivePath);
-        pathCache.prefixLength = static_cast<int32_t>(i);
-        pathCache.cachedIndex = archiveSlot;
-        innerPath = fullPath + i + 1;
-        break;
+  } else {
+    for (size_t i = 0; i < fullLength;) {
+      const size_t start = i;
+      while (i < fullLength && fullPath[i] != '\\') i += SjisCharLength(fullPath, i);
+      if (i >= fullLength) break;  // the file name itself is never tried
+      if (i == start) break;       // an empty component: no archive serves it
+      if (i + sizeof ArchiveExtension <= ArchivePathSize) {
+        char archivePath[ArchivePathSize];
+        std::memcpy(archivePath, fullPath, i);
+        std::memcpy(archivePath + i, ArchiveExtension, sizeof ArchiveExtension);
+        archiveSlot = ProbeArchive(archivePath, -1);
+        if (archiveSlot >= 0) {
+          std::strcpy(pathCache.cachedPath, archivePath);
+          pathCache.prefixLength = static_cast<int32_t>(i);
+          pathCache.cachedIndex = archiveSlot;
+          innerPath = fullPath + i + 1;
+          break;
+        }
       }
-      verifying =
-          verifying && openArchiveCount < MaxArchives && PlainFileSurelyMissing(archivePath);
+      ++i;
     }
-    ++i;
-    if (verifying) verifiedAbsent = i;
-  }
-  if (probe && archiveSlot < 0) {
-    AbsentArchives& remembered = absentArchives;
-    remembered.length = verifiedAbsent;
-    std::memcpy(remembered.prefix, fullPath, verifiedAbsent);
-    remembered.folderGeneration = folderGeneration;
-    remembered.tableChanges = archiveTableChanges;
-    remembered.driveTable = DriveTableVersion();
-    remembered.haveDirectory = haveDirectory;
-    if (haveDirectory) std::strcpy(remembered.directory, directory);
   }
 
   if (archiveSlot >= 0) {

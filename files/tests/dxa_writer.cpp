@@ -1,4 +1,4 @@
-#include "archive/tests/dxa_writer.h"
+#include "files/tests/dxa_writer.h"
 
 #include <algorithm>
 #include <deque>
