@@ -37,7 +37,22 @@ ArchiveTableEntry* archiveTable[MaxArchives];
 int openArchiveCount;
 ArchivePathCache pathCache;
 int archiveLoads;
+uint64_t archiveTableChanges;  // every archive put into or taken out of the table
 void (*probeObserver)(const char*);
+
+// Inside one load batch: the prefix of a full path (up to and including a
+// separator) each of whose directories was probed without an archive in the
+// table and with the batch's listings lacking its file. While the batch, the
+// current directory and the table stay the same, those probes fail again, so
+// they are not made again (the probe observer still sees them).
+struct BatchAbsentArchives {
+  uint64_t batch;  // 0: nothing known
+  uint64_t tableChanges;
+  char directory[CurrentDirectorySize];
+  size_t length;
+  char prefix[FullPathSize];
+};
+BatchAbsentArchives batchAbsent;
 
 constexpr char ArchiveExtension[] = ".DXA";
 constexpr size_t MaxFullPathLength = FullPathSize - 1;
@@ -213,6 +228,8 @@ int InitArchiveAccess() {
   openArchiveCount = 0;
   pathCache = ArchivePathCache{};
   archiveLoads = 0;
+  ++archiveTableChanges;
+  batchAbsent.batch = 0;
   return 0;
 }
 
@@ -274,6 +291,7 @@ int OpenArchive(const char* archivePath, int slotHint) {
   std::strcpy(entry->path, archivePath);
   archiveTable[freeSlot] = entry;
   ++openArchiveCount;
+  ++archiveTableChanges;
   ++archiveLoads;
   return freeSlot;
 }
@@ -289,6 +307,7 @@ void ReleaseUnusedArchives() {
     delete entry;
     archiveTable[slot] = nullptr;
     --openArchiveCount;
+    ++archiveTableChanges;
   }
 }
 
@@ -305,8 +324,9 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
   // current directory read here.
   const OneCurrentDirectory once;
   char directory[CurrentDirectorySize];
+  const bool haveDirectory = CurrentDirectoryOrNull(directory) != nullptr;
   char fullPath[FullPathSize];
-  if (BuildFullPath(CurrentDirectoryOrNull(directory), path, fullPath) ==
+  if (BuildFullPath(haveDirectory ? directory : nullptr, path, fullPath) ==
       FullPathResult::DoesNotFit) {
     FreeFileSlot(slot);  // too long for this layer: refused
     return 0;
@@ -322,6 +342,19 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
     archiveSlot = ProbeArchive(pathCache.cachedPath, pathCache.cachedIndex);
     if (archiveSlot >= 0) innerPath = fullPath + prefix + 1;
   } else {
+    // Within a batch, the directories whose probes are known to fail.
+    const uint64_t batchNow = FileLoadBatchSerial();
+    const bool batchKnows = batchNow != 0 && haveDirectory;
+    size_t knownAbsent = 0;
+    if (batchKnows && batchAbsent.batch == batchNow &&
+        batchAbsent.tableChanges == archiveTableChanges &&
+        std::strcmp(batchAbsent.directory, directory) == 0) {
+      while (knownAbsent < batchAbsent.length &&
+             fullPath[knownAbsent] == batchAbsent.prefix[knownAbsent]) {
+        ++knownAbsent;
+      }
+    }
+    size_t absentSoFar = 0;  // the prefix whose probes all failed for want of the file
     for (size_t i = 0; i < fullLength;) {
       const size_t start = i;
       while (i < fullLength && fullPath[i] != '\\') i += SjisCharLength(fullPath, i);
@@ -331,16 +364,33 @@ KitFileHandle ArchiveFileOpen(const char* path, int, int) {
         char archivePath[ArchivePathSize];
         std::memcpy(archivePath, fullPath, i);
         std::memcpy(archivePath + i, ArchiveExtension, sizeof ArchiveExtension);
-        archiveSlot = ProbeArchive(archivePath, -1);
-        if (archiveSlot >= 0) {
-          std::strcpy(pathCache.cachedPath, archivePath);
-          pathCache.prefixLength = static_cast<int32_t>(i);
-          pathCache.cachedIndex = archiveSlot;
-          innerPath = fullPath + i + 1;
-          break;
+        if (i < knownAbsent) {
+          if (probeObserver) probeObserver(archivePath);  // the same probe, known to fail
+        } else {
+          archiveSlot = ProbeArchive(archivePath, -1);
+          if (archiveSlot >= 0) {
+            std::strcpy(pathCache.cachedPath, archivePath);
+            pathCache.prefixLength = static_cast<int32_t>(i);
+            pathCache.cachedIndex = archiveSlot;
+            innerPath = fullPath + i + 1;
+            break;
+          }
+          if (absentSoFar == start && batchKnows && PlainFileMissingInBatch(archivePath)) {
+            absentSoFar = i + 1;
+          }
         }
+      } else if (absentSoFar == start) {
+        absentSoFar = i + 1;  // too long to probe: it never serves
       }
+      if (i < knownAbsent && absentSoFar == start) absentSoFar = i + 1;
       ++i;
+    }
+    if (batchKnows && archiveSlot < 0 && absentSoFar > knownAbsent) {
+      batchAbsent.batch = batchNow;
+      batchAbsent.tableChanges = archiveTableChanges;
+      std::strcpy(batchAbsent.directory, directory);
+      batchAbsent.length = absentSoFar;
+      std::memcpy(batchAbsent.prefix, fullPath, absentSoFar);
     }
   }
 

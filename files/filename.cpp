@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -76,7 +77,10 @@ constexpr size_t MaxBatchFolderWalks = 4096;
 // a child forked inside a batch carries its own copy.
 struct LoadBatch {
   int depth = 0;
+  uint64_t serial = 0;  // of the outermost batch open now; 0 outside one
   size_t names = 0;
+  bool folderKnown = false;  // the current directory, read at the batch's first need
+  std::string folder;
   std::unordered_map<std::string, FolderListing> listings;  // by absolute host folder
   std::unordered_map<std::string, Walk> walks;  // by start folder and folders as written
 };
@@ -184,8 +188,14 @@ void WalkComponents(const std::string& base, Walk* walk, const char* text, size_
 
 }  // namespace
 
+namespace {
+
+std::atomic<uint64_t> batchesBegun{0};
+
+}  // namespace
+
 void BeginFileLoadBatch() {
-  ++batch.depth;
+  if (batch.depth++ == 0) batch.serial = ++batchesBegun;
 }
 
 void EndFileLoadBatch() {
@@ -193,6 +203,17 @@ void EndFileLoadBatch() {
   batch.listings.clear();
   batch.walks.clear();
   batch.names = 0;
+  batch.serial = 0;
+  batch.folderKnown = false;
+  batch.folder.clear();
+}
+
+uint64_t FileLoadBatchSerial() {
+  return batch.serial;
+}
+
+void CurrentDirectoryChanged() {
+  batch.folderKnown = false;
 }
 
 bool FileLoadBatchOpen() {
@@ -207,8 +228,14 @@ thread_local const std::string* operationFolder;  // set by OneCurrentDirectory
 
 std::string CurrentHostFolder() {
   if (operationFolder) return *operationFolder;
+  if (batch.depth > 0 && batch.folderKnown) return batch.folder;
   char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+  std::string folder = getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+  if (batch.depth > 0) {
+    batch.folder = folder;
+    batch.folderKnown = true;
+  }
+  return folder;
 }
 
 OneCurrentDirectory::OneCurrentDirectory() : folder(CurrentHostFolder()), outer(operationFolder) {

@@ -56,9 +56,18 @@ struct OneCurrentDirectory {
 // batch past MaxBatchNames, is asked directly each time.
 constexpr size_t MaxBatchFolderNames = 16384;
 constexpr size_t MaxBatchNames = 65536;
+// A batch also reads the current directory once, at its first need, and
+// names everything against it until the directory is changed through this
+// layer (CurrentDirectoryChanged).
 void BeginFileLoadBatch();  // batches nest; only the outermost one keeps listings
 void EndFileLoadBatch();
 bool FileLoadBatchOpen();  // whether the calling thread is inside a batch
+// A number of the calling thread's outermost open batch, never given to
+// another batch; 0 outside a batch. What is known for a batch is known
+// while this stays the same.
+uint64_t FileLoadBatchSerial();
+// The layer changed the process's current directory: a batch reads it anew.
+void CurrentDirectoryChanged();
 
 struct FileLoadBatch {
   FileLoadBatch() { BeginFileLoadBatch(); }

@@ -106,7 +106,15 @@ bool ResolveWindowsPath(const char* path, std::string* host, bool* missing) {
     *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], path + 1, missing));
     return true;
   }
-  // Relative: the names below the current directory, opened relative to it.
+  // Relative: the names below the current directory, opened relative to it;
+  // inside a load batch, below the directory the batch names everything
+  // against.
+  if (FileLoadBatchOpen()) {
+    const std::string cwd = CurrentHostFolder();
+    if (cwd.empty()) return false;
+    *host = JoinHost(cwd, FindNamesIgnoringCase(cwd, path, missing));
+    return true;
+  }
   *host = FindNamesIgnoringCase("", path, missing);
   if (host->empty()) host->assign(1, '.');
   return true;
@@ -126,6 +134,13 @@ int MapDrive(char letter, const char* hostRoot) {
   if (d < 0 || !hostRoot) return -1;
   driveRoots[d] = TrimmedRoot(hostRoot);
   return 0;
+}
+
+bool PlainFileMissingInBatch(const char* path) {
+  if (!FileLoadBatchOpen()) return false;
+  std::string host;
+  bool missing;
+  return ResolveWindowsPath(path, &host, &missing) && missing;
 }
 
 bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
@@ -156,7 +171,9 @@ int GetCurrentDirectoryWindows(char* buffer, size_t size) {
 int SetCurrentDirectoryWindows(const char* path) {
   char host[PATH_MAX];
   if (!WindowsPathToHost(path, host, sizeof host)) return -1;
-  return chdir(host) == 0 ? 0 : -1;
+  const int result = chdir(host) == 0 ? 0 : -1;
+  CurrentDirectoryChanged();
+  return result;
 }
 
 // --- Plain files --------------------------------------------------------------
@@ -200,7 +217,11 @@ size_t ReadBytes(PlainFileRecord* file, char* to, size_t n) {
   }
   const int64_t from = file->position + static_cast<int64_t>(done);
   if (done == n) return done;
-  if (n - done >= PlainBufferSize) return done + ReadAt(file->fd, to + done, n - done, from);
+  // A large read, or one that reaches the end of the file (a whole file read
+  // at once), goes straight into the caller's memory.
+  if (n - done >= PlainBufferSize || from + static_cast<int64_t>(n - done) >= file->size) {
+    return done + ReadAt(file->fd, to + done, n - done, from);
+  }
   if (!file->buffer) {
     file->buffer = new (std::nothrow) char[PlainBufferSize];
     if (!file->buffer) return done + ReadAt(file->fd, to + done, n - done, from);

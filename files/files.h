@@ -43,6 +43,9 @@ int PlainFileSeek(PlainFileRecord* file, int64_t offset, int origin);  // 0 star
 size_t PlainFileRead(void* buffer, size_t itemSize, size_t itemCount, PlainFileRecord* file);
 int PlainFileEof(PlainFileRecord* file);  // -1 when the end flag is set, else 0
 int64_t PlainFileSize(PlainFileRecord* file);
+// Whether the listings of the calling thread's load batch show that nothing
+// by path can be opened; false outside a batch and whenever the disk was asked.
+bool PlainFileMissingInBatch(const char* path);
 
 // --- The kit's table of nine file operations --------------------------------
 

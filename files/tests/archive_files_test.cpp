@@ -252,6 +252,20 @@ TEST_F(ArchiveFilesTest, BatchProbesAsBeforeAndItsChangesAreSeenAfterIt) {
   EXPECT_EQ(Opened("system\\card\\dry.bmp"), "plain dry");
 }
 
+// Inside a batch, probes known to fail are not made again while the
+// directory stays the same; a change of directory through the layer is
+// followed at once (C:.DXA is named against it).
+TEST_F(ArchiveFilesTest, BatchFollowsADirectoryChangeMadeThroughTheLayer) {
+  ASSERT_TRUE(WriteBytes(Host("GAME/system/card/dry.bmp"), "plain dry"));
+  ASSERT_TRUE(WriteDxa(Host("TWO/.DXA"), {{"GAME\\system\\card\\dry.bmp", "from TWO"}}));
+  FileLoadBatch batch;
+  EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "plain dry");
+  EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "plain dry");
+  EXPECT_EQ(ArchiveFileSetDir("C:\\TWO"), 0);
+  EXPECT_EQ(Opened("C:\\GAME\\system\\card\\dry.bmp"), "from TWO");
+  EXPECT_EQ(probes, Probes{"C:.DXA"});
+}
+
 // Probes that failed are made again, and find what the current directory
 // (against which C:.DXA is named) or the drive table now give, although
 // nothing on disk changed.

@@ -169,8 +169,9 @@ TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenByTheNextBatch) {
 }
 
 // A folder too big for a batch is asked at each lookup; relative lookups in a
-// batch follow the current directory.
-TEST_F(FilenameTest, BatchAsksTooBigFoldersDirectlyAndFollowsTheCurrentDirectory) {
+// batch are named against one current directory, read anew when the layer
+// changes it.
+TEST_F(FilenameTest, BatchAsksTooBigFoldersDirectlyAndKeepsOneCurrentDirectory) {
   const fs::path big = root_ / "Big";
   fs::create_directories(big);
   for (size_t i = 0; i <= MaxBatchFolderNames; ++i) {
@@ -186,9 +187,13 @@ TEST_F(FilenameTest, BatchAsksTooBigFoldersDirectlyAndFollowsTheCurrentDirectory
   std::ofstream(big / "late.txt") << "l";
   EXPECT_EQ(FindNamesIgnoringCase(big.string(), "LATE.TXT", &missing), "late.txt");
 
+  // The batch names everything against the directory it read first, until
+  // the layer itself changes directory.
   fs::current_path(root_);
   EXPECT_EQ(FindPathIgnoringCase("KEY.INI"), "key.ini");
   fs::current_path(root_ / "System" / "Card");
+  EXPECT_EQ(FindPathIgnoringCase("KEY.INI"), "key.ini");
+  CurrentDirectoryChanged();
   EXPECT_EQ(FindPathIgnoringCase("DRY.BMP"), "dry.bmp");
   EXPECT_EQ(FindPathIgnoringCase("KEY.INI"), "KEY.INI");
   fs::current_path(before);
