@@ -2,6 +2,7 @@
 // when the kit pumps or waits, a script of input events keyed to that clock,
 // and the presented frames kept for the test to look at.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <deque>
@@ -11,7 +12,6 @@
 #include "kit/headless.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/libraries.h"
 
 namespace {
 
@@ -240,8 +240,7 @@ bool SaveFramePng(const HeadlessFrame& frame, const char* path) {
       const_cast<uint32_t*>(frame.pixels.data()), KitScreenWidth, KitScreenHeight, 32,
       KitScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
   if (!surface) return false;
-  const KitImageLibrary* library = ImageLibrary();
-  const bool saved = library && library->SavePNG(surface, path) == 0;
+  const bool saved = IMG_SavePNG(surface, path) == 0;
   SDL_FreeSurface(surface);
   return saved;
 }
