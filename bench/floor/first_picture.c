@@ -48,7 +48,7 @@ static int64_t CpuNs(pid_t pid) {
   struct dirent* task;
   while ((task = readdir(tasks)) != NULL) {
     if (task->d_name[0] == '.') continue;
-    char stats[128];
+    char stats[320];
     snprintf(stats, sizeof stats, "/proc/%d/task/%s/schedstat", (int)pid, task->d_name);
     FILE* file = fopen(stats, "r");
     long long ns = 0;
