@@ -104,10 +104,12 @@ def stop(process):
             process.wait()
 
 
-def wait_for_window(name, timeout=20):
-    """The id of the first window whose name matches, or None."""
+def wait_for_window(name, timeout=20, pid=None):
+    """The id of the first window whose name matches (of that process when
+    pid is given), or None."""
     try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name],
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible"]
+                               + (["--all", "--pid", str(pid)] if pid else []) + ["--name", name],
                                capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None

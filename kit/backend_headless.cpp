@@ -2,6 +2,7 @@
 // when the kit pumps or waits, a script of input events keyed to that clock,
 // and the presented frames kept for the test to look at.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <deque>
@@ -11,7 +12,6 @@
 #include "kit/headless.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/libraries.h"
 
 namespace {
 
@@ -77,33 +77,21 @@ bool OpenWindow(const KitWindowSettings&) {
 void CloseWindow() {}
 
 // A full list hands its oldest buffer to the new frame, so a present
-// allocates nothing. The frame takes the back buffer's memory and the back
-// buffer gets the frame's; when that held the previous frame (one frame
-// kept), only the rows written since need copying back.
-void Present(const uint32_t* pixels, const bool* changedRows) {
+// allocates nothing.
+void Present(const uint32_t* pixels, const bool*) {
   ++presentCount;
   HeadlessFrame frame;
   frame.atMs = clockMs;
-  bool holdsPrevious = false;
   if (keepFrames != 0 && frames.size() >= keepFrames) {
-    holdsPrevious = frames.size() == 1;
     frame.pixels = std::move(frames.front().pixels);
     frames.pop_front();
   } else if (!spareFrameBuffers.empty()) {
     frame.pixels = std::move(spareFrameBuffers.back());
     spareFrameBuffers.pop_back();
   }
-  if (!MoveBackBufferInto(&frame.pixels, pixels, holdsPrevious, changedRows))
-    frame.pixels.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
+  frame.pixels.assign(pixels, pixels + KitScreenWidth * KitScreenHeight);
   frames.push_back(std::move(frame));
   if (presentCallback) presentCallback(frames.back());
-}
-
-void PresentBlack() {
-  static const std::vector<uint32_t> black(KitScreenWidth * KitScreenHeight, 0u);
-  bool allRows[KitScreenHeight];
-  std::fill(std::begin(allRows), std::end(allRows), true);
-  Present(black.data(), allRows);
 }
 
 // Moves the clock as a pump that waits would: to the planned time, or to the
@@ -147,8 +135,8 @@ void StopTextInput() {}
 }
 
 const KitBackend headlessBackend = {
-    OpenWindow, CloseWindow,    Present,       PresentBlack,      Pump, Wait, Now,
-    PadBits,    StartTextInput, StopTextInput, EndProgramByThrow,
+    OpenWindow, CloseWindow, Present,        Pump,          Wait,
+    Now,        PadBits,     StartTextInput, StopTextInput, EndProgramByThrow,
 };
 
 }  // namespace
@@ -215,13 +203,11 @@ const HeadlessFrame& HeadlessLastFrame() {
 }
 
 void HeadlessKeepFrames(size_t maxFrames) {
-  SettleBackBuffer();  // the newest frame may hold the back buffer's picture
   keepFrames = maxFrames;
   while (keepFrames != 0 && frames.size() > keepFrames) frames.pop_front();
 }
 
 void HeadlessClearFrames() {
-  SettleBackBuffer();
   for (HeadlessFrame& frame : frames) {
     if (spareFrameBuffers.size() < 8) spareFrameBuffers.push_back(std::move(frame.pixels));
   }
@@ -240,8 +226,7 @@ bool SaveFramePng(const HeadlessFrame& frame, const char* path) {
       const_cast<uint32_t*>(frame.pixels.data()), KitScreenWidth, KitScreenHeight, 32,
       KitScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
   if (!surface) return false;
-  const KitImageLibrary* library = ImageLibrary();
-  const bool saved = library && library->SavePNG(surface, path) == 0;
+  const bool saved = IMG_SavePNG(surface, path) == 0;
   SDL_FreeSurface(surface);
   return saved;
 }

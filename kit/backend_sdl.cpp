@@ -25,7 +25,6 @@ SDL_Rect frameRect = {0, 0, KitScreenWidth, KitScreenHeight};
 // still shows it is skipped (the title presents one still frame 60 times a
 // second).
 std::vector<uint32_t> shownFrame;
-bool shownBlack = false;              // or a black frame, not kept in shownFrame
 SDL_Surface* shownSurface = nullptr;  // the window surface it was shown in
 bool windowStale = true;              // the window may no longer show it
 bool repaintWanted = false;           // uncovered or resized: show it again now
@@ -218,16 +217,11 @@ bool HandleEvent(const SDL_Event& event) {
 }
 
 void Present(const uint32_t* pixels, const bool* changedRows);
-void PresentBlack();
 
 // Shows the last frame again, so a window uncovered during a long wait does
 // not stay empty until the game's next present.
 void RepaintShownFrame() {
   repaintWanted = false;
-  if (shownBlack) {
-    PresentBlack();
-    return;
-  }
   if (shownFrame.empty()) return;
   const std::vector<uint32_t> frame = shownFrame;
   bool allRows[KitScreenHeight];
@@ -355,7 +349,6 @@ bool OpenWindow(const KitWindowSettings& settings) {
   windowStale = true;
   repaintWanted = false;
   shownFrame.clear();
-  shownBlack = false;
   shownSurface = nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -419,7 +412,6 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
   SDL_Surface* target = WindowSurface();
   if (!target) return;
   if (target != shownSurface) windowStale = true;  // a new surface holds nothing yet
-  if (shownBlack) windowStale = true;              // shownFrame is not what it shows
   bool differs[KitScreenHeight];
   if (windowStale || shownFrame.size() != static_cast<size_t>(KitScreenWidth) * KitScreenHeight) {
     std::fill(std::begin(differs), std::end(differs), true);
@@ -439,7 +431,6 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
   }
   shownSurface = target;
   windowStale = false;
-  shownBlack = false;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<uint32_t*>(pixels), KitScreenWidth, KitScreenHeight, 32, KitScreenWidth * 4,
       SDL_PIXELFORMAT_RGB888);
@@ -478,21 +469,6 @@ void Present(const uint32_t* pixels, const bool* changedRows) {
     }
   }
   SDL_FreeSurface(frame);
-  SDL_UpdateWindowSurface(window);
-}
-
-// A black frame fills the window; it is not copied into shownFrame, so a
-// start shows its first (black) frame without making that copy, and the
-// next present writes every row.
-void PresentBlack() {
-  SDL_Surface* target = WindowSurface();
-  if (!target) return;
-  if (shownBlack && !windowStale && target == shownSurface) return;  // it shows black already
-  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  frameRect = LetterboxRect(target->w, target->h);
-  shownBlack = true;
-  shownSurface = target;
-  windowStale = false;
   SDL_UpdateWindowSurface(window);
 }
 
@@ -581,7 +557,7 @@ void StopTextInput() {
 }
 
 const KitBackend sdlBackend = {
-    OpenWindow, CloseWindow, Present,        PresentBlack,  Pump,          Wait,
+    OpenWindow, CloseWindow, Present,        Pump,          Wait,
     Now,        PadBits,     StartTextInput, StopTextInput, EndProgramNow,
 };
 

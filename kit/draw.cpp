@@ -16,12 +16,6 @@ uint32_t* backBuffer = nullptr;
 // ClearDrawTarget only notes the clear; the first use of the buffer does it,
 // unless a screen-filling opaque image or rectangle comes first.
 bool clearPending = false;
-// A backend that keeps frames may take the back buffer's memory for its frame
-// and give other memory back (MoveBackBufferInto): the picture then lives at
-// pictureAt, and the next use of the buffer copies back the rows marked in
-// rowsToRestore, unless a clear or a screen-filling draw comes first.
-const uint32_t* pictureAt = nullptr;
-bool rowsToRestore[KitScreenHeight];
 
 // Row bookkeeping, so a frame that redraws a full-screen image and a few
 // labels costs the rows that changed, not the whole screen:
@@ -80,43 +74,14 @@ uint32_t* BackBufferMemory() {
 
 }  // namespace
 
-void SettleBackBuffer() {
-  if (!pictureAt) return;
-  for (int y = 0; y < KitScreenHeight; ++y) {
-    if (!rowsToRestore[y]) continue;
-    int end = y + 1;
-    while (end < KitScreenHeight && rowsToRestore[end]) ++end;
-    std::memcpy(&backBuffer[y * KitScreenWidth], &pictureAt[y * KitScreenWidth],
-                (end - y) * KitScreenWidth * sizeof(uint32_t));
-    y = end;
-  }
-  pictureAt = nullptr;
-}
-
-bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bool holdsPrevious,
-                        const bool* changedRows) {
-  if (!backBuffer || pixels != backBuffer || pictureAt || clearPending) return false;
-  if (frame->size() != static_cast<size_t>(PixelCount)) {
-    frame->assign(PixelCount, 0u);
-    holdsPrevious = false;
-  }
-  frame->swap(backStore);
-  backBuffer = backStore.data();
-  pictureAt = frame->data();
-  for (int y = 0; y < KitScreenHeight; ++y) rowsToRestore[y] = !holdsPrevious || changedRows[y];
-  return true;
-}
-
 uint32_t* BackBufferPixels() {
   BackBufferMemory();
   if (replaying) EndReplay();  // never with a clear pending: a clear ends the replay
   if (clearPending) {
     clearPending = false;
-    pictureAt = nullptr;
     std::fill_n(backBuffer, PixelCount, 0u);
     MarkBackBufferRows(0, KitScreenHeight);
   }
-  SettleBackBuffer();
   return backBuffer;
 }
 
@@ -190,11 +155,7 @@ int AddImage(KitImage&& image) {
 KitImage* ImageOfHandle(int handle) {
   if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
   KitImage& image = images[handle];
-  if (!image.used) return nullptr;
-  // A blank image gets its memory when it is first used (see CreateBlankImage).
-  if (image.pixels.empty())
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0u);
-  return &image;
+  return image.used ? &image : nullptr;
 }
 
 void ReleaseAllImages() {
@@ -213,10 +174,6 @@ int ClearDrawTarget() {
   return 0;
 }
 
-bool BackBufferClearPending() {
-  return clearPending;
-}
-
 uint32_t MakeColorValue(int r, int g, int b) {
   return static_cast<uint32_t>(std::clamp(r, 0, 255)) << 16 |
          static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8 |
@@ -233,9 +190,8 @@ int SetBlendMode(int mode, int alpha) {
 namespace {
 
 // An opaque 640x480 image at (0, 0): every pixel is written, so a pending
-// clear is dropped (it was never carried out) and a picture kept elsewhere
-// is not copied back; when the same image filled the screen last, only the
-// rows written since then (or not in the buffer's memory) are copied again.
+// clear is dropped (it was never carried out); when the same image filled
+// the screen last, only the rows written since then are copied again.
 void FillScreenWith(int handle, const KitImage& source) {
   const bool again = fillImage == handle && fillVersion == source.version;
   BackBufferMemory();
@@ -243,7 +199,6 @@ void FillScreenWith(int handle, const KitImage& source) {
     // The buffer holds the image and the noted texts: the texts that follow
     // may repeat them.
     clearPending = false;
-    SettleBackBuffer();
     replaying = true;
     replayed = 0;
     return;
@@ -251,13 +206,12 @@ void FillScreenWith(int handle, const KitImage& source) {
   replaying = false;
   clearPending = false;
   for (int y = 0; y < KitScreenHeight; ++y) {
-    if (again && !rowsSinceFill[y] && !(pictureAt && rowsToRestore[y])) continue;
+    if (again && !rowsSinceFill[y]) continue;
     std::memcpy(&backBuffer[y * KitScreenWidth], &source.pixels[y * KitScreenWidth],
                 KitScreenWidth * sizeof(uint32_t));
     rowsSincePresent[y] = true;
     rowsSinceFill[y] = false;
   }
-  pictureAt = nullptr;
   fillImage = handle;
   fillVersion = source.version;
   textsSinceFill.clear();
@@ -360,7 +314,6 @@ namespace {
 void FillScreenWithColour(uint32_t colour) {
   BackBufferMemory();
   clearPending = false;
-  pictureAt = nullptr;
   fillImage = -1;  // the rows that image left are gone
   std::fill_n(backBuffer, PixelCount, colour);
   MarkRows(0, KitScreenHeight);
@@ -414,8 +367,7 @@ int CreateBlankImage(int width, int height) {
   KitImage image{};
   image.width = width;
   image.height = height;
-  // The pixels are made when the image is first used: a screen-sized blank
-  // made at start would otherwise cost its pages before the first frame.
+  image.pixels.assign(static_cast<size_t>(width) * height, 0u);
   return AddImage(std::move(image));
 }
 

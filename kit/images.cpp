@@ -8,6 +8,7 @@
 // it costs: a file is refused when the pixels it claims cannot come from its
 // bytes, so a damaged file never costs more than a sound one of its size.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +19,6 @@
 #include "kit/files.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/libraries.h"
 
 namespace {
 
@@ -309,11 +309,9 @@ SDL_Surface* DecodeChecked(const std::vector<uint8_t>& file) {
   MemoryStream stream{&file, 0, false};
   SDL_RWops* rw = OpenStream(&stream);
   if (!rw) return nullptr;
-  const KitImageLibrary* library = format == ImageFormat::Bmp ? nullptr : ImageLibrary();
   SDL_Surface* decoded = format == ImageFormat::Bmp   ? SDL_LoadBMP_RW(rw, 0)
-                         : !library                   ? nullptr
-                         : format == ImageFormat::Png ? library->LoadPNG_RW(rw)
-                                                      : library->LoadJPG_RW(rw);
+                         : format == ImageFormat::Png ? IMG_LoadPNG_RW(rw)
+                                                      : IMG_LoadJPG_RW(rw);
   SDL_RWclose(rw);
   // SDL's bitmap reader takes a palette or run-length data that ends early
   // for a whole image; such a file is cut short.

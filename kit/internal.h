@@ -24,8 +24,6 @@ struct KitBackend {
   // KitScreenWidth x KitScreenHeight, 0x00RRGGBB; rows not marked in
   // changedRows hold what the previous present showed.
   void (*present)(const uint32_t* pixels, const bool* changedRows);
-  // A frame that is all black (a cleared back buffer, left unwritten).
-  void (*presentBlack)();
   // One message pump: handles what the window system has queued and, as the
   // kit planned it (KitPlanPump), waits for the next event no longer than
   // that.
@@ -91,17 +89,6 @@ void MarkBackBufferBox(int x1, int y1, int x2, int y2);
 void MarkBackBufferRows(int top, int bottom);
 const bool* BackBufferRowsChanged();  // KitScreenHeight flags: written since the last present
 void ForgetBackBufferChanges();
-bool BackBufferClearPending();  // cleared and nothing drawn since: all black
-// For a backend that keeps frames: when pixels is the back buffer, swaps the
-// memory of frame (which holds the previous present's picture when
-// holdsPrevious) with the back buffer's, so the frame gets the picture
-// without a copy; false (nothing done) otherwise. The back buffer copies the
-// picture back at its next use (only changedRows when holdsPrevious), or never
-// when a clear or a screen-filling draw comes first.
-bool MoveBackBufferInto(std::vector<uint32_t>* frame, const uint32_t* pixels, bool holdsPrevious,
-                        const bool* changedRows);
-// Copies the picture back now: before the frame that holds it changes or goes.
-void SettleBackBuffer();
 
 struct KitImage {
   bool used;

@@ -1,6 +1,8 @@
 // Text in the default font: Shift-JIS converted with iconv, glyphs from
 // SDL2_ttf in a Japanese font found with fontconfig, an optional edge, and a
 // cache of rendered strings so a screen redrawn every frame costs a blit.
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 #include <iconv.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "kit/headless.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/libraries.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ int fontType = 0;
 
 constexpr int HeavyThickness = 7;  // this weight and above draw bold
 
-// The libraries, once the first text has opened them.
-const KitTextLibrary* ttf = nullptr;
-const KitFontLookup* fc = nullptr;
-
 bool ttfStarted = false;
 bool fontFileLooked = false;
 bool fontMissingLogged = false;
@@ -56,7 +53,7 @@ std::vector<CachedFont> fonts;
 
 bool FamilyIs(FcPattern* font, const char* family) {
   FcChar8* name = nullptr;
-  for (int i = 0; fc->PatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
     if (strcasecmp(reinterpret_cast<const char*>(name), family) == 0) return true;
   }
   return false;
@@ -64,36 +61,35 @@ bool FamilyIs(FcPattern* font, const char* family) {
 
 bool CoversJapanese(FcPattern* font) {
   FcLangSet* langs = nullptr;
-  if (fc->PatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
-  return fc->LangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
 }
 
 // The file of the best match for the pattern when it passes the test.
 std::string MatchFontFile(const char* pattern, bool (*accept)(FcPattern*)) {
   std::string file;
-  FcPattern* query = fc->NameParse(reinterpret_cast<const FcChar8*>(pattern));
+  FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!query) return file;
-  fc->ConfigSubstitute(nullptr, query, FcMatchPattern);
-  fc->DefaultSubstitute(query);
+  FcConfigSubstitute(nullptr, query, FcMatchPattern);
+  FcDefaultSubstitute(query);
   FcResult result;
-  FcPattern* match = fc->FontMatch(nullptr, query, &result);
+  FcPattern* match = FcFontMatch(nullptr, query, &result);
   FcChar8* path = nullptr;
-  if (match && accept(match) && fc->PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+  if (match && accept(match) && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
     file = reinterpret_cast<const char*>(path);
   }
-  if (match) fc->PatternDestroy(match);
-  fc->PatternDestroy(query);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(query);
   return file;
 }
 
 // IPAGothic when it is installed, else any font for the Japanese language.
 std::string FindJapaneseFont() {
-  fc = FontLookup();
-  if (!fc || !fc->Init()) return {};
+  if (!FcInit()) return {};
   std::string file =
       MatchFontFile("IPAGothic", [](FcPattern* p) { return FamilyIs(p, "IPAGothic"); });
   if (file.empty()) file = MatchFontFile("sans:lang=ja", CoversJapanese);
-  fc->Fini();  // only the file name is kept; fontconfig's tables are not needed again
+  FcFini();  // only the file name is kept; fontconfig's tables are not needed again
   return file;
 }
 
@@ -103,10 +99,8 @@ TTF_Font* CurrentFont() {
     if (cached.size == fontSize && cached.bold == bold) return cached.font;
   }
   if (!ttfStarted) {
-    ttf = TextLibrary();
-    if (!ttf || ttf->Init() != 0) {
-      if (!fontMissingLogged)
-        AppLogAdd("Text: SDL_ttf could not start: %s", ttf ? TTF_GetError() : "not installed");
+    if (TTF_Init() != 0) {
+      if (!fontMissingLogged) AppLogAdd("Text: SDL_ttf could not start: %s", TTF_GetError());
       fontMissingLogged = true;
       return nullptr;
     }
@@ -116,7 +110,7 @@ TTF_Font* CurrentFont() {
     fontFileLooked = true;
     fontFile = fontFileOverride.empty() ? FindJapaneseFont() : fontFileOverride;
   }
-  TTF_Font* font = fontFile.empty() ? nullptr : ttf->OpenFont(fontFile.c_str(), fontSize);
+  TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), fontSize);
   if (!font) {
     if (!fontMissingLogged) {
       AppLogAdd("Text: no Japanese font could be opened (%s); install fonts-ipafont-gothic",
@@ -125,7 +119,7 @@ TTF_Font* CurrentFont() {
     fontMissingLogged = true;
     return nullptr;
   }
-  if (bold) ttf->SetFontStyle(font, TTF_STYLE_BOLD);
+  if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   fonts.push_back({fontSize, bold, font});
   return font;
 }
@@ -154,8 +148,7 @@ int EdgeRadius(int size) {
 // Renders the text's coverage (0..255 per pixel), smoothed or not.
 bool RenderCoverage(TTF_Font* font, const std::string& utf8, bool smooth,
                     std::vector<uint8_t>* coverage, int* width, int* height) {
-  SDL_Surface* rendered =
-      ttf->RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
   if (!rendered) return false;
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(rendered);
@@ -314,10 +307,10 @@ bool Utf8CharToSjis(const char* utf8, size_t length, std::string* out) {
 
 void ReleaseFonts() {
   ForgetTextsSinceFill();
-  for (CachedFont& cached : fonts) ttf->CloseFont(cached.font);
+  for (CachedFont& cached : fonts) TTF_CloseFont(cached.font);
   fonts.clear();
   renderedTexts.clear();
-  if (ttfStarted) ttf->Quit();
+  if (ttfStarted) TTF_Quit();
   ttfStarted = false;
   fontFileLooked = false;
   fontMissingLogged = false;
@@ -334,13 +327,13 @@ void HeadlessSetFontFile(const char* path) {
 
 int TextLineHeight() {
   TTF_Font* font = CurrentFont();
-  return font ? ttf->FontHeight(font) : fontSize;
+  return font ? TTF_FontHeight(font) : fontSize;
 }
 
 int TextWidth(const char* sjis) {
   TTF_Font* font = CurrentFont();
   int w = 0, h = 0;
-  if (!font || !sjis || !*sjis || ttf->SizeUTF8(font, SjisToUtf8(sjis).c_str(), &w, &h) != 0)
+  if (!font || !sjis || !*sjis || TTF_SizeUTF8(font, SjisToUtf8(sjis).c_str(), &w, &h) != 0)
     return 0;
   return w;
 }

@@ -212,13 +212,8 @@ int GetMilliseconds(int) {
 
 void PresentBackBuffer() {
   if (!running) return;
-  if (BackBufferClearPending()) {
-    // Nothing drawn since a clear: the buffer is not written until something is.
-    backend->presentBlack();
-  } else {
-    const bool* changedRows = BackBufferRowsChanged();
-    backend->present(BackBufferPixels(), changedRows);
-  }
+  const bool* changedRows = BackBufferRowsChanged();
+  backend->present(BackBufferPixels(), changedRows);
   ForgetBackBufferChanges();
 }
 
