@@ -226,16 +226,16 @@ thread_local const std::string* operationFolder;  // set by OneCurrentDirectory
 
 }  // namespace
 
-std::string CurrentHostFolder() {
+const std::string& CurrentHostFolder() {
   if (operationFolder) return *operationFolder;
   if (batch.depth > 0 && batch.folderKnown) return batch.folder;
+  thread_local std::string asked;
   char buffer[PATH_MAX];
-  std::string folder = getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-  if (batch.depth > 0) {
-    batch.folder = folder;
-    batch.folderKnown = true;
-  }
-  return folder;
+  asked.assign(getcwd(buffer, sizeof buffer) ? buffer : "");
+  if (batch.depth == 0) return asked;
+  batch.folder = asked;
+  batch.folderKnown = true;
+  return batch.folder;
 }
 
 OneCurrentDirectory::OneCurrentDirectory() : folder(CurrentHostFolder()), outer(operationFolder) {

@@ -30,8 +30,9 @@ FILE* OpenFileIgnoringCase(const char* path, const char* mode);
 // asked.
 std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, bool* missing);
 
-// The host's current directory, asked of the system; "" when it cannot be read.
-std::string CurrentHostFolder();
+// The host's current directory, asked of the system; "" when it cannot be
+// read. Valid until the next call on this thread.
+const std::string& CurrentHostFolder();
 
 // While one lives, CurrentHostFolder on the calling thread gives the folder
 // read when it began: one operation (an open with its probes) asks once and

@@ -46,8 +46,9 @@ std::string TrimmedRoot(const std::string& root) {
   return r;
 }
 
-// The drive whose root holds hostPath (longest match), and the rest after it.
-int DriveOfHostPath(const std::string& hostPath, std::string* rest) {
+// The drive whose root holds hostPath (longest match); *restAt (when given)
+// is where the rest after it begins, past its leading '/'s.
+int DriveOfHostPath(const std::string& hostPath, size_t* restAt) {
   EnsureDriveTable();
   int best = -1;
   size_t bestLength = 0;
@@ -62,9 +63,9 @@ int DriveOfHostPath(const std::string& hostPath, std::string* rest) {
       bestLength = length;
     }
   }
-  if (best >= 0 && rest) {
-    *rest = hostPath.substr(bestLength);
-    while (!rest->empty() && rest->front() == '/') rest->erase(0, 1);
+  if (best >= 0 && restAt) {
+    while (bestLength < hostPath.size() && hostPath[bestLength] == '/') ++bestLength;
+    *restAt = bestLength;
   }
   return best;
 }
@@ -154,18 +155,22 @@ bool WindowsPathToHost(const char* path, char* out, size_t outSize) {
 
 int GetCurrentDirectoryWindows(char* buffer, size_t size) {
   if (!buffer || size == 0) return -1;
-  const std::string host = CurrentHostFolder();
+  const std::string& host = CurrentHostFolder();
   if (host.empty()) return -1;
-  std::string rest;
-  const int d = DriveOfHostPath(host, &rest);
+  size_t restAt;
+  const int d = DriveOfHostPath(host, &restAt);
   if (d < 0) return -1;
-  std::string windows;
-  windows.push_back(static_cast<char>('A' + d));
-  windows.append(":\\");
-  for (const char c : rest) windows.push_back(c == '/' ? '\\' : c);
-  if (windows.size() + 1 > size) return -1;
-  std::memcpy(buffer, windows.c_str(), windows.size() + 1);
-  return static_cast<int>(windows.size());
+  // "X:\" and the rest with '\' for '/', and the terminator.
+  const size_t length = 3 + (host.size() - restAt);
+  if (length + 1 > size) return -1;
+  buffer[0] = static_cast<char>('A' + d);
+  buffer[1] = ':';
+  buffer[2] = '\\';
+  for (size_t i = restAt, o = 3; i < host.size(); ++i, ++o) {
+    buffer[o] = host[i] == '/' ? '\\' : host[i];
+  }
+  buffer[length] = '\0';
+  return static_cast<int>(length);
 }
 
 int SetCurrentDirectoryWindows(const char* path) {
