@@ -16,7 +16,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "common/sjis.h"
 
@@ -52,13 +54,71 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return found;
 }
 
+// Upper-cases the single-byte letters of text from byte from on, outside
+// two-byte characters.
+void FoldLettersFrom(std::string* text, size_t from) {
+  for (size_t i = from; i < text->size(); i += SjisCharLength(text->c_str(), i)) {
+    (*text)[i] = UpperAsciiLetter((*text)[i]);
+  }
+}
+
 // --- The load batch -------------------------------------------------------------
 
+// A folder's names in folder order: each name and its terminator in one
+// block, the same names with their letters folded at the same places in
+// another. A folder of a few names is searched from the start (the first
+// match in folder order wins); one of many names also gets an index.
 struct FolderListing {
-  bool kept;  // false: too big for the batch, asked directly each time
-  std::unordered_map<std::string, unsigned char> exact;  // name -> dirent type
-  std::unordered_map<std::string, std::string> folded;   // folded name -> first such name
+  bool kept = false;  // false: too big for the batch, asked directly each time
+  std::string names;
+  std::string folded;
+  std::vector<uint32_t> starts;      // where each name begins, and the end of the last
+  std::vector<unsigned char> types;  // dirent type of each name
+  std::unordered_map<std::string_view, uint32_t> exactIndex, foldedIndex;  // name -> first index
 };
+
+constexpr size_t IndexedFolderNames = 256;
+
+size_t NameCount(const FolderListing& listing) {
+  return listing.types.size();
+}
+
+std::string_view NameAt(const std::string& block, const FolderListing& listing, size_t i) {
+  return std::string_view(block).substr(listing.starts[i],
+                                        listing.starts[i + 1] - listing.starts[i] - 1);
+}
+
+void IndexListing(FolderListing* listing) {
+  if (NameCount(*listing) <= IndexedFolderNames) return;
+  for (size_t i = 0; i < NameCount(*listing); ++i) {
+    listing->exactIndex.emplace(NameAt(listing->names, *listing, i), static_cast<uint32_t>(i));
+    listing->foldedIndex.emplace(NameAt(listing->folded, *listing, i), static_cast<uint32_t>(i));
+  }
+}
+
+// The index of name in the listing: as written, else the first name that
+// differs from it only in case; -1 when there is none.
+long FindInListing(const FolderListing& listing, std::string_view name) {
+  thread_local std::string foldedName;
+  if (!listing.exactIndex.empty()) {
+    if (const auto exact = listing.exactIndex.find(name); exact != listing.exactIndex.end()) {
+      return exact->second;
+    }
+    foldedName.assign(name);
+    FoldLettersFrom(&foldedName, 0);
+    const auto folded = listing.foldedIndex.find(foldedName);
+    return folded == listing.foldedIndex.end() ? -1 : static_cast<long>(folded->second);
+  }
+  for (size_t i = 0; i < NameCount(listing); ++i) {
+    if (NameAt(listing.names, listing, i) == name) return static_cast<long>(i);
+  }
+  foldedName.assign(name);
+  FoldLettersFrom(&foldedName, 0);
+  for (size_t i = 0; i < NameCount(listing); ++i) {
+    if (NameAt(listing.folded, listing, i) == foldedName) return static_cast<long>(i);
+  }
+  return -1;
+}
 
 // One lookup's way down the components of a path.
 struct Walk {
@@ -114,21 +174,27 @@ const FolderListing* BatchListing(const std::string& folder) {
     for (long at = 0; at < got && !full;) {
       const auto* e = reinterpret_cast<const Dirent64*>(entries + at);
       at += e->d_reclen;
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      if (listing.exact.size() == MaxBatchFolderNames ||
-          batch.names + listing.exact.size() == MaxBatchNames) {
+      const char* name = e->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (NameCount(listing) == MaxBatchFolderNames ||
+          batch.names + NameCount(listing) == MaxBatchNames) {
         listing = FolderListing{};  // noted as too big, so it is not read again
         full = true;
         break;
       }
-      listing.exact.emplace(name, e->d_type);
-      listing.folded.emplace(FoldNameCase(name), name);  // the first in folder order wins
+      const size_t start = listing.names.size();
+      listing.starts.push_back(static_cast<uint32_t>(start));
+      listing.types.push_back(e->d_type);
+      listing.names.append(name).push_back('\0');
+      listing.folded.append(listing.names, start, std::string::npos);
+      FoldLettersFrom(&listing.folded, start);
     }
   }
   close(fd);
-  batch.names += listing.exact.size();
-  const FolderListing& stored = batch.listings.emplace(folder, std::move(listing)).first->second;
+  if (listing.kept) listing.starts.push_back(static_cast<uint32_t>(listing.names.size()));
+  batch.names += NameCount(listing);
+  FolderListing& stored = batch.listings.emplace(folder, std::move(listing)).first->second;
+  IndexListing(&stored);  // once the blocks have their final place
   return stored.kept ? &stored : nullptr;
 }
 
@@ -145,15 +211,12 @@ void TakeComponent(const std::string& base, Walk* walk, const std::string& compo
     walk->listed = false;  // the folder above a link is not the one above its name
   } else if (const FolderListing* listing = walk->listed ? BatchListing(walk->here) : nullptr) {
     unsigned char type = DT_UNKNOWN;
-    const auto exact = listing->exact.find(component);
-    if (exact != listing->exact.end()) {
-      type = exact->second;
-    } else if (const auto folded = listing->folded.find(FoldNameCase(component));
-               folded != listing->folded.end()) {
-      name = folded->second;
-      type = listing->exact.at(name);
-    } else {
+    const long at = FindInListing(*listing, component);
+    if (at < 0) {
       walk->gone = true;
+    } else {
+      name.assign(NameAt(listing->names, *listing, static_cast<size_t>(at)));
+      type = listing->types[static_cast<size_t>(at)];
     }
     if (!walk->gone && !last && IsNoFolder(type)) walk->gone = true;  // a file holds no names
   } else {
@@ -248,9 +311,7 @@ OneCurrentDirectory::~OneCurrentDirectory() {
 
 void FoldNameCaseInto(const std::string& name, std::string* folded) {
   folded->assign(name);
-  for (size_t i = 0; i < folded->size(); i += SjisCharLength(folded->c_str(), i)) {
-    (*folded)[i] = UpperAsciiLetter((*folded)[i]);
-  }
+  FoldLettersFrom(folded, 0);
 }
 
 std::string FoldNameCase(const std::string& name) {
@@ -316,22 +377,16 @@ std::string FindNamesIgnoringCase(const std::string& folder, const char* rest, b
       std::strcmp(last, "..") != 0) {
     // The last name in the kept listing of its folder.
     const FolderListing& listing = *kept->hereListing;
-    thread_local std::string name, folded;
-    name.assign(last);
-    const std::string* onDisk = nullptr;
-    if (listing.exact.count(name)) {
-      onDisk = &name;
-    } else {
-      FoldNameCaseInto(name, &folded);
-      const auto match = listing.folded.find(folded);
-      if (match != listing.folded.end()) onDisk = &match->second;
-    }
-    if (missing) *missing = !onDisk;
+    const std::string_view name(last);
+    const long at = FindInListing(listing, name);
+    if (missing) *missing = at < 0;
+    const std::string_view onDisk =
+        at < 0 ? name : NameAt(listing.names, listing, static_cast<size_t>(at));
     std::string names;
-    names.reserve(kept->names.size() + 1 + name.size());
+    names.reserve(kept->names.size() + 1 + onDisk.size());
     names.append(kept->names);
     if (!names.empty()) names.push_back('/');
-    return names.append(onDisk ? *onDisk : name);
+    return names.append(onDisk);
   }
   Walk walk = kept ? *kept : Walk{std::string(), base, listed, false, false, nullptr};
   if (!kept) WalkComponents(base, &walk, rest, folderEnd, false);

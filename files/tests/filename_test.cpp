@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -162,6 +163,34 @@ TEST_F(FilenameTest, BatchKeepsListingsUntilItEnds) {
   fs::remove(root_ / "System" / "Card" / "dry_a.bmp");
   FileLoadBatch batch;
   EXPECT_EQ(FindPathIgnoringCase(card + "DRY_A.BMP"), base + "/System/Card/DRY_A.BMP");
+}
+
+// A batch finds names without regard to case in a folder of a few names and
+// in one of many names alike, pairs included.
+TEST_F(FilenameTest, BatchFindsNamesInSmallAndLargeFolders) {
+  const std::string pair = "\x83\x61";  // its second byte is 'a', which never folds
+  for (const int extra : {0, 300}) {
+    const fs::path folder = root_ / ("F" + std::to_string(extra));
+    fs::create_directories(folder);
+    for (int i = 0; i < extra; ++i) std::ofstream(folder / ("n" + std::to_string(i)));
+    std::ofstream(folder / "Mask.Bmp");
+    std::ofstream(folder / (pair + "x.bmp"));
+    FileLoadBatch batch;
+    struct Case {
+      std::string asked, found;
+      bool missing;
+    };
+    for (const Case& c : std::vector<Case>{{"MASK.BMP", "Mask.Bmp", false},
+                                           {"Mask.Bmp", "Mask.Bmp", false},
+                                           {pair + "X.BMP", pair + "x.bmp", false},
+                                           {"\x83\x41x.bmp", "\x83\x41x.bmp", true},
+                                           {"MASK_A.BMP", "MASK_A.BMP", true}}) {
+      bool missing = !c.missing;
+      EXPECT_EQ(FindNamesIgnoringCase(folder.string(), c.asked.c_str(), &missing), c.found)
+          << extra << " " << c.asked;
+      EXPECT_EQ(missing, c.missing) << extra << " " << c.asked;
+    }
+  }
 }
 
 TEST_F(FilenameTest, NamesThatAppearOrGoAreSeenByTheNextBatch) {
