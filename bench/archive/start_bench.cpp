@@ -4,11 +4,16 @@
 // (an open that fails); beside the same opens of the exact host names with
 // open, read and close. Run once per process, so that nothing is warm in it.
 //
-//   archive_start_bench <batch|layer|plain> <run folder>
+//   archive_start_bench <batch|layer|plain|listed> <run folder>
 // batch: through the layer inside one load batch, as the game loads them;
-// layer: through the layer without a batch; plain: open(2) of the host names.
+// layer: through the layer without a batch; plain: open(2) of the host names;
+// listed: plain, after reading once (open, getdents64, close) each folder
+// that a lookup without regard to case must read to find that a name is not
+// there: every folder above the run folder (for the archive probes) and every
+// folder of the images (for the masks).
 // Prints the nanoseconds from the first open to the last close.
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,12 +79,27 @@ void WithOpen(const std::vector<Image>& images, std::vector<char>& buffer) {
   }
 }
 
+// Each folder read whole with the system's own calls, as nothing could do
+// with less.
+void ListFolders(const std::vector<std::string>& folders) {
+  alignas(8) static char entries[32768];
+  for (const std::string& folder : folders) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("no folder " + folder);
+    while (syscall(SYS_getdents64, fd, entries, sizeof entries) > 0) {
+    }
+    close(fd);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) Fail("usage: archive_start_bench <batch|layer|plain> <run folder>");
+  if (argc != 3) Fail("usage: archive_start_bench <batch|layer|plain|listed> <run folder>");
   const std::string mode = argv[1];
-  if (mode != "batch" && mode != "layer" && mode != "plain") Fail("unknown mode " + mode);
+  if (mode != "batch" && mode != "layer" && mode != "plain" && mode != "listed") {
+    Fail("unknown mode " + mode);
+  }
   fs::current_path(argv[2]);
   std::vector<Image> images;
   size_t largest = 0;
@@ -95,11 +116,22 @@ int main(int argc, char** argv) {
   }
   if (images.size() != 49)
     Fail("system/ holds " + std::to_string(images.size()) + " files, not 49");
+  std::set<std::string> folderSet;
+  for (fs::path p = fs::current_path(); !p.empty(); p = p.parent_path()) {
+    folderSet.insert(p.string());
+    if (p == p.root_path()) break;
+  }
+  for (const Image& image : images)
+    folderSet.insert(fs::absolute(image.host).parent_path().string());
+  const std::vector<std::string> folders(folderSet.begin(), folderSet.end());
   std::vector<char> buffer(largest + 1);
   InitArchiveAccess();  // as the kit's start does
 
   const auto start = std::chrono::steady_clock::now();
   if (mode == "plain") {
+    WithOpen(images, buffer);
+  } else if (mode == "listed") {
+    ListFolders(folders);
     WithOpen(images, buffer);
   } else if (mode == "batch") {
     FileLoadBatch batch;
