@@ -249,11 +249,8 @@ void WalkComponents(const std::string& base, Walk* walk, const char* text, size_
   if (!component.empty()) TakeComponent(base, walk, component, last);
 }
 
-}  // namespace
-
-namespace {
-
 std::atomic<uint64_t> batchesBegun{0};
+thread_local const std::string* operationFolder;  // set by OneCurrentDirectory
 
 }  // namespace
 
@@ -283,12 +280,6 @@ bool FileLoadBatchOpen() {
   return batch.depth > 0;
 }
 
-namespace {
-
-thread_local const std::string* operationFolder;  // set by OneCurrentDirectory
-
-}  // namespace
-
 const std::string& CurrentHostFolder() {
   if (operationFolder) return *operationFolder;
   if (batch.depth > 0 && batch.folderKnown) return batch.folder;
@@ -309,14 +300,9 @@ OneCurrentDirectory::~OneCurrentDirectory() {
   operationFolder = outer;
 }
 
-void FoldNameCaseInto(const std::string& name, std::string* folded) {
-  folded->assign(name);
-  FoldLettersFrom(folded, 0);
-}
-
 std::string FoldNameCase(const std::string& name) {
-  std::string folded;
-  FoldNameCaseInto(name, &folded);
+  std::string folded = name;
+  FoldLettersFrom(&folded, 0);
   return folded;
 }
 

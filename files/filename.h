@@ -10,7 +10,6 @@
 // Shift-JIS names: only the single-byte letters a-z and A-Z fold; both bytes of
 // a two-byte character compare as they are (0x83 0x61 is not 0x83 0x41).
 std::string FoldNameCase(const std::string& name);  // a-z upper-cased outside pairs
-void FoldNameCaseInto(const std::string& name, std::string* folded);  // the same, into *folded
 bool NamesMatchIgnoringCase(const char* a, const char* b);
 
 // Turns a relative or absolute path written with '\' or '/' into a host path.

@@ -75,6 +75,12 @@ std::string JoinHost(const std::string& root, const std::string& rest) {
   return root == "/" ? "/" + rest : root + "/" + rest;
 }
 
+// The host path of rest below an absolute host folder, its names found
+// without regard to case.
+std::string BelowFolder(const std::string& folder, const char* rest, bool* missing) {
+  return JoinHost(folder, FindNamesIgnoringCase(folder, rest, missing));
+}
+
 // The host path of a Windows path: the part below a drive root or the
 // current directory is found without regard to case, the root itself is
 // taken as it stands. *missing as FindNamesIgnoringCase sets it.
@@ -88,23 +94,20 @@ bool ResolveWindowsPath(const char* path, std::string* host, bool* missing) {
     if (driveRoots[d].empty()) return false;
     const char* rest = path + 2;
     if (IsSeparator(*rest)) {
-      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest + 1, missing));
+      *host = BelowFolder(driveRoots[d], rest + 1, missing);
       return true;
     }
     // Drive-relative: against the current directory when it lies on that drive.
     const std::string cwd = CurrentHostFolder();
-    if (!cwd.empty() && DriveOfHostPath(cwd, nullptr) == d) {
-      *host = JoinHost(cwd, FindNamesIgnoringCase(cwd, rest, missing));
-    } else {
-      *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], rest, missing));
-    }
+    const bool onThatDrive = !cwd.empty() && DriveOfHostPath(cwd, nullptr) == d;
+    *host = BelowFolder(onThatDrive ? cwd : driveRoots[d], rest, missing);
     return true;
   }
   if (length >= 1 && IsSeparator(path[0])) {
     // From the root of the current drive.
     const int d = DriveOfHostPath(CurrentHostFolder(), nullptr);
     if (d < 0) return false;
-    *host = JoinHost(driveRoots[d], FindNamesIgnoringCase(driveRoots[d], path + 1, missing));
+    *host = BelowFolder(driveRoots[d], path + 1, missing);
     return true;
   }
   // Relative: the names below the current directory, opened relative to it;
@@ -113,7 +116,7 @@ bool ResolveWindowsPath(const char* path, std::string* host, bool* missing) {
   if (FileLoadBatchOpen()) {
     const std::string cwd = CurrentHostFolder();
     if (cwd.empty()) return false;
-    *host = JoinHost(cwd, FindNamesIgnoringCase(cwd, path, missing));
+    *host = BelowFolder(cwd, path, missing);
     return true;
   }
   *host = FindNamesIgnoringCase("", path, missing);

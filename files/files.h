@@ -18,13 +18,14 @@
 void ResetDriveTable();                           // C: -> "/" only
 int MapDrive(char letter, const char* hostRoot);  // 0, or -1 for a bad letter
 // The host path for a Windows path (absolute, drive-relative or relative to the
-// current directory, which a relative one stays); false when it names no
-// mapped drive or does not fit.
+// current directory, which a relative one stays outside a load batch); false
+// when it names no mapped drive or does not fit.
 bool WindowsPathToHost(const char* path, char* out, size_t outSize);
 
 // Current directory in Windows form, such as "C:\GAME", asked of the system
-// at each call. Gives the number of bytes written without the terminator, or
-// -1 when it does not fit, cannot be read or lies on no mapped drive.
+// at each call (inside a load batch, once for the batch). Gives the number
+// of bytes written without the terminator, or -1 when it does not fit,
+// cannot be read or lies on no mapped drive.
 int GetCurrentDirectoryWindows(char* buffer, size_t size);
 int SetCurrentDirectoryWindows(const char* path);  // 0, or -1
 
