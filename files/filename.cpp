@@ -66,18 +66,14 @@ void FoldLettersFrom(std::string* text, size_t from) {
 
 // A folder's names in folder order: each name and its terminator in one
 // block, the same names with their letters folded at the same places in
-// another. A folder of a few names is searched from the start (the first
-// match in folder order wins); one of many names also gets an index.
+// another, searched from the start: the first match in folder order wins.
 struct FolderListing {
   bool kept = false;  // false: too big for the batch, asked directly each time
   std::string names;
   std::string folded;
   std::vector<uint32_t> starts;      // where each name begins, and the end of the last
   std::vector<unsigned char> types;  // dirent type of each name
-  std::unordered_map<std::string_view, uint32_t> exactIndex, foldedIndex;  // name -> first index
 };
-
-constexpr size_t IndexedFolderNames = 256;
 
 size_t NameCount(const FolderListing& listing) {
   return listing.types.size();
@@ -88,27 +84,10 @@ std::string_view NameAt(const std::string& block, const FolderListing& listing, 
                                         listing.starts[i + 1] - listing.starts[i] - 1);
 }
 
-void IndexListing(FolderListing* listing) {
-  if (NameCount(*listing) <= IndexedFolderNames) return;
-  for (size_t i = 0; i < NameCount(*listing); ++i) {
-    listing->exactIndex.emplace(NameAt(listing->names, *listing, i), static_cast<uint32_t>(i));
-    listing->foldedIndex.emplace(NameAt(listing->folded, *listing, i), static_cast<uint32_t>(i));
-  }
-}
-
 // The index of name in the listing: as written, else the first name that
 // differs from it only in case; -1 when there is none.
 long FindInListing(const FolderListing& listing, std::string_view name) {
   thread_local std::string foldedName;
-  if (!listing.exactIndex.empty()) {
-    if (const auto exact = listing.exactIndex.find(name); exact != listing.exactIndex.end()) {
-      return exact->second;
-    }
-    foldedName.assign(name);
-    FoldLettersFrom(&foldedName, 0);
-    const auto folded = listing.foldedIndex.find(foldedName);
-    return folded == listing.foldedIndex.end() ? -1 : static_cast<long>(folded->second);
-  }
   for (size_t i = 0; i < NameCount(listing); ++i) {
     if (NameAt(listing.names, listing, i) == name) return static_cast<long>(i);
   }
@@ -193,8 +172,7 @@ const FolderListing* BatchListing(const std::string& folder) {
   close(fd);
   if (listing.kept) listing.starts.push_back(static_cast<uint32_t>(listing.names.size()));
   batch.names += NameCount(listing);
-  FolderListing& stored = batch.listings.emplace(folder, std::move(listing)).first->second;
-  IndexListing(&stored);  // once the blocks have their final place
+  const FolderListing& stored = batch.listings.emplace(folder, std::move(listing)).first->second;
   return stored.kept ? &stored : nullptr;
 }
 
